@@ -1,0 +1,23 @@
+#include "common/apptext.h"
+
+#include <cctype>
+
+std::string applicationTitle(std::string_view programPath)
+{
+    const auto slash = programPath.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? programPath
+                                                            : programPath.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    std::string title(name);
+    for (std::size_t i = 1; i < title.size(); ++i)
+        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+    return title;
+}
+
+std::string errorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}

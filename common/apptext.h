@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The application's title: the program file's name without its folder and
+// without everything from its first ".", every character after the first in
+// lower case ("/usr/bin/velunor" -> "velunor", "VELUNOR.EXE" -> "Velunor").
+std::string applicationTitle(std::string_view programPath);
+
+// The error box's text: the message with a "." appended when its last
+// character has a higher code than "." (so nothing follows ".", "!", ",",
+// "-", ")", a quotation mark or a blank).
+std::string errorBoxText(std::string_view message);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+class Platform;
+
+// Shows `message` in the application's error box: the text with its final
+// full stop rule, under the application's title, owned by the active window.
+void showErrorBox(Platform& platform, const std::string& message);
+
+// Runs an event handler so that no exception crosses into Qt: a failure is
+// shown in the error box and the handler's remaining steps are skipped.
+// Every handler is connected through this.
+template <typename Handler>
+void guarded(Platform& platform, Handler&& handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& e) {
+        showErrorBox(platform, e.what());
+    } catch (...) {
+        showErrorBox(platform, "Unknown error");
+    }
+}

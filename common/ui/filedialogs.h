@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class Platform;
+class QWidget;
+
+// Runs the open-file dialog. A chosen file's folder becomes the process's
+// working directory; the file's absolute path (local 8-bit encoding) is
+// returned. Empty when the user cancels.
+std::optional<std::string> runOpenDialog(Platform& platform, QWidget* parent);
+// The same with the save-file dialog.
+std::optional<std::string> runSaveDialog(Platform& platform, QWidget* parent);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// What the step windows ask of the desktop: dialogs, boxes and starting a
+// program. Behind one interface so that tests can answer it.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The platform's open-file dialog: default title, no filter, no default
+    // extension; a typed name of a file that does not exist is accepted.
+    // Empty when the user cancels.
+    virtual std::optional<QString> openFileName(QWidget* parent) = 0;
+    // The save-file dialog: as above, and it never asks before overwriting.
+    virtual std::optional<QString> saveFileName(QWidget* parent) = 0;
+
+    // A plain message box: text, caption, one OK button, no icon.
+    virtual void messageBox(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // A message box with the information icon and one OK button.
+    virtual void informationBox(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // The application's error box: error icon, one OK button.
+    virtual void errorBox(QWidget* owner, const QString& text, const QString& title) = 0;
+
+    // Starts a program file (a Windows path) hidden, without waiting; a
+    // failure is ignored.
+    virtual void startProgram(const QString& windowsPath) = 0;
+};
+
+// The real desktop: Qt's dialogs and message boxes, and the program start
+// described in programstart.h.
+class DesktopPlatform final : public Platform {
+public:
+    std::optional<QString> openFileName(QWidget* parent) override;
+    std::optional<QString> saveFileName(QWidget* parent) override;
+    void messageBox(QWidget* owner, const QString& text, const QString& caption) override;
+    void informationBox(QWidget* owner, const QString& text, const QString& caption) override;
+    void errorBox(QWidget* owner, const QString& text, const QString& title) override;
+    void startProgram(const QString& windowsPath) override;
+};

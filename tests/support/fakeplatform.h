@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/ui/platform.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A scripted desktop for window tests: dialogs answer from queues (an empty
+// queue answers "cancel"), every box and program start is recorded.
+class FakePlatform final : public Platform {
+public:
+    struct Box {
+        enum Kind { Message, Information, Error } kind;
+        QString text;
+        QString caption;
+        QWidget* owner;
+    };
+
+    std::deque<std::optional<QString>> openAnswers;
+    std::deque<std::optional<QString>> saveAnswers;
+    std::vector<Box> boxes;
+    std::vector<QString> startedPrograms;
+    int openDialogsShown = 0;
+    int saveDialogsShown = 0;
+    // Called while a box is "open", e.g. to check what is on screen.
+    std::function<void(const Box&)> onBox;
+
+    std::optional<QString> openFileName(QWidget*) override
+    {
+        ++openDialogsShown;
+        return take(openAnswers);
+    }
+    std::optional<QString> saveFileName(QWidget*) override
+    {
+        ++saveDialogsShown;
+        return take(saveAnswers);
+    }
+    void messageBox(QWidget* owner, const QString& text, const QString& caption) override
+    {
+        record({Box::Message, text, caption, owner});
+    }
+    void informationBox(QWidget* owner, const QString& text, const QString& caption) override
+    {
+        record({Box::Information, text, caption, owner});
+    }
+    void errorBox(QWidget* owner, const QString& text, const QString& title) override
+    {
+        record({Box::Error, text, title, owner});
+    }
+    void startProgram(const QString& windowsPath) override { startedPrograms.push_back(windowsPath); }
+
+    std::vector<Box> boxesOf(Box::Kind kind) const
+    {
+        std::vector<Box> found;
+        for (const Box& box : boxes)
+            if (box.kind == kind)
+                found.push_back(box);
+        return found;
+    }
+
+private:
+    static std::optional<QString> take(std::deque<std::optional<QString>>& queue)
+    {
+        if (queue.empty())
+            return std::nullopt;
+        auto answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+    void record(const Box& box)
+    {
+        boxes.push_back(box);
+        if (onBox)
+            onBox(box);
+    }
+};
