@@ -120,29 +120,51 @@ void LineList::insert(int i, std::string_view s)
 
 void LineList::insertRun(int i, const std::vector<std::string>& lines)
 {
-    const int n = count();
-    if (i < 0 || i > n || lines.empty())
+    if (i < 0 || i > count() || lines.empty())
         return;
 
-    // The joined lines, each normalised as a load would store it. Appending
-    // to a last line that has no break puts each new line after a break.
-    std::string joined;
+    // Each line normalised as a load would store it.
+    std::vector<std::string> normalised(lines.size());
     std::vector<std::uint32_t> ignored;
-    const bool appendToOpenLine = i == n && !mText.empty() && !endsWithBreak(mText);
-    for (const std::string& s : lines) {
-        if (appendToOpenLine)
-            joined.append("\r\n", 2);
-        BreakNormaliser(joined, ignored).append(s.data(), s.data() + s.size());
-        if (!appendToOpenLine)
-            joined.append("\r\n", 2);
-        if (joined.size() > mCapacity)
-            throwCapacity();
+    std::size_t added = 0;
+    bool breaksInside = false;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        BreakNormaliser(normalised[k], ignored).append(lines[k].data(),
+                                                       lines[k].data() + lines[k].size());
+        breaksInside = breaksInside || !ignored.empty();
+        added += normalised[k].size() + 2;
     }
-    if (mText.size() + joined.size() > mCapacity)
+    if (mText.size() + added > mCapacity)
         throwCapacity();
 
-    const std::size_t pos = i < n ? mStarts[static_cast<std::size_t>(i)] : mText.size();
-    splice(pos, joined, static_cast<std::size_t>(i) + 1);
+    if (i < count() && !breaksInside) {
+        // Before an existing line every insert lands in front of it: one splice.
+        std::string joined;
+        joined.reserve(added);
+        for (const std::string& line : normalised)
+            joined.append(line).append("\r\n", 2);
+        splice(mStarts[static_cast<std::size_t>(i)], joined, static_cast<std::size_t>(i) + 1);
+        return;
+    }
+    // Appending follows the rule line by line: an empty line appended to a
+    // text without a final break adds only that break, so a later index may
+    // then lie past the end. Each step is an append, so the run stays linear.
+    for (std::size_t k = 0; k < normalised.size(); ++k)
+        insertOne(i + static_cast<int>(k), normalised[k]);
+}
+
+void LineList::insertOne(int i, const std::string& line)
+{
+    const int n = count();
+    if (i < 0 || i > n)
+        return;
+    if (i < n) {
+        splice(mStarts[static_cast<std::size_t>(i)], line + "\r\n", static_cast<std::size_t>(i) + 1);
+    } else if (mText.empty() || endsWithBreak(mText)) {
+        splice(mText.size(), line + "\r\n", mStarts.size());
+    } else {
+        splice(mText.size(), "\r\n" + line, mStarts.size());
+    }
 }
 
 // Inserts `piece` (normalised) at byte `pos`; its break offsets go into the

@@ -34,7 +34,8 @@ public:
     // memo capacity" (changing nothing) when the text would outgrow the box.
     void insert(int i, std::string_view s);
     // The same as insert(i, lines[0]), insert(i + 1, lines[1]), ... done in
-    // one splice, so that a run of inserts stays linear.
+    // one splice, so that a run of inserts stays linear. A negative i does
+    // nothing at all.
     void insertRun(int i, const std::vector<std::string>& lines);
 
     // Removes line i and the break after it; when line i is the last line
@@ -59,6 +60,7 @@ public:
 
 private:
     std::size_t lineEnd(int i) const noexcept;
+    void insertOne(int i, const std::string& normalisedLine);
     void splice(std::size_t pos, std::string_view piece, std::size_t insertAt);
 
     std::size_t mCapacity;
