@@ -14,71 +14,164 @@
 
 namespace {
 
-// Appends bytes to a text, storing every break as CR LF and recording the
-// offset after each break. Keeps the state needed between chunks: a CR that
-// ended one chunk swallows an LF that starts the next.
-class BreakNormaliser {
-public:
-    BreakNormaliser(std::string& text, std::vector<std::uint32_t>& starts)
-        : mText(text), mStarts(starts) {}
-
-    // Returns false once a NUL has ended the text.
-    bool append(const char* p, const char* e)
-    {
-        if (const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(e - p))) {
-            e = static_cast<const char*>(nul);
-            mEnded = true;
+// Appends bytes that hold no NUL to a text, storing every break as CR LF and
+// recording the offset after each break. `skipLf` carries a CR that ended
+// the previous piece: an LF that starts this piece belongs to it.
+void appendNormalised(TextBuffer& text, std::vector<std::uint32_t>& starts, const char* p,
+                      const char* e, bool& skipLf)
+{
+    const char* nextCr = nullptr;
+    const char* nextLf = nullptr;
+    auto find = [e](const char* from, char c) {
+        const void* hit = std::memchr(from, c, static_cast<std::size_t>(e - from));
+        return hit ? static_cast<const char*>(hit) : e;
+    };
+    while (p < e) {
+        if (skipLf) {
+            skipLf = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
+            }
         }
-        const char* nextCr = nullptr;
-        const char* nextLf = nullptr;
-        while (p < e) {
-            if (mSkipLf) {
-                mSkipLf = false;
-                if (*p == '\n') {
-                    ++p;
-                    continue;
-                }
+        if (nextCr < p)
+            nextCr = find(p, '\r');
+        if (nextLf < p)
+            nextLf = find(p, '\n');
+        const char* q = std::min(nextCr, nextLf);
+        text.append(std::string_view(p, static_cast<std::size_t>(q - p)));
+        if (q == e)
+            break;
+        text.append("\r\n");
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        p = q + 1;
+        if (*q == '\r') {
+            if (p == e)
+                skipLf = true;
+            else if (*p == '\n')
+                ++p;
+        }
+    }
+}
+
+// Settles bytes that were just placed at the end of the text: cuts at a NUL
+// and normalises the breaks. Text whose breaks are all CR LF already (the
+// usual case) stays where it was read and is only indexed.
+class Loader {
+public:
+    Loader(TextBuffer& text, std::vector<std::uint32_t>& starts) : mText(text), mStarts(starts) {}
+
+    // Settles [from, size). Returns false once a NUL has ended the text.
+    bool settle(std::size_t from)
+    {
+        if (from == mText.size())
+            return true;
+        const std::size_t startsBefore = mStarts.size();
+        std::size_t end = mText.size();
+        if (fastPath(from, end)) {
+            mSkipLf = false;
+        } else {
+            mStarts.resize(startsBefore);
+            const char* base = mText.data();
+            if (const void* nul = std::memchr(base + from, '\0', end - from)) {
+                end = static_cast<std::size_t>(static_cast<const char*>(nul) - base);
+                mEnded = true;
             }
-            if (nextCr < p)
-                nextCr = find(p, e, '\r');
-            if (nextLf < p)
-                nextLf = find(p, e, '\n');
-            const char* q = std::min(nextCr, nextLf);
-            mText.append(p, static_cast<std::size_t>(q - p));
-            if (q == e)
-                break;
-            mText.append("\r\n", 2);
-            mStarts.push_back(static_cast<std::uint32_t>(mText.size()));
-            p = q + 1;
-            if (*q == '\r') {
-                if (p == e)
-                    mSkipLf = true;
-                else if (*p == '\n')
-                    ++p;
-            }
+            mSide.assign(base + from, end - from);
+            mText.truncate(from);
+            appendNormalised(mText, mStarts, mSide.data(), mSide.data() + mSide.size(), mSkipLf);
+            return !mEnded;
+        }
+        if (end < mText.size()) {
+            mText.truncate(end);
+            mEnded = true;
         }
         return !mEnded;
     }
 
 private:
-    static const char* find(const char* p, const char* e, char c)
+    // One pass over [from, end), eight bytes at a time: true when every LF
+    // there follows a CR there and every CR is followed by an LF there (the
+    // break offsets then go to the index). A NUL ends the text: `end` is
+    // moved to it.
+    bool fastPath(std::size_t from, std::size_t& end)
     {
-        const void* hit = std::memchr(p, c, static_cast<std::size_t>(e - p));
-        return hit ? static_cast<const char*>(hit) : e;
+        if (mSkipLf && mText.data()[from] == '\n')
+            return false;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        auto hasByte = [](std::uint64_t word, std::uint64_t pattern) {
+            const std::uint64_t x = word ^ pattern;
+            return ((x - kOnes) & ~x & kHigh) != 0;
+        };
+        const char* base = mText.data();
+        std::size_t pos = from;
+        auto checkByte = [&](std::size_t at) -> int { // 1 fine, 0 slow path, -1 NUL
+            const char c = base[at];
+            if (c == '\r')
+                return at + 1 < end && base[at + 1] == '\n' ? 1 : 0;
+            if (c == '\n') {
+                if (at == from || base[at - 1] != '\r')
+                    return 0;
+                mStarts.push_back(static_cast<std::uint32_t>(at + 1));
+                return 1;
+            }
+            return c == '\0' ? -1 : 1;
+        };
+        while (pos < end) {
+            if (pos + 8 <= end) {
+                std::uint64_t word;
+                std::memcpy(&word, base + pos, 8);
+                if (!hasByte(word, 0) && !hasByte(word, '\r' * kOnes) && !hasByte(word, '\n' * kOnes)) {
+                    pos += 8;
+                    continue;
+                }
+            }
+            const std::size_t stop = std::min(pos + 8, end);
+            for (; pos < stop; ++pos) {
+                const int verdict = checkByte(pos);
+                if (verdict == 0)
+                    return false;
+                if (verdict < 0) {
+                    end = pos;
+                    return true;
+                }
+            }
+        }
+        return true;
     }
 
-    std::string& mText;
+    TextBuffer& mText;
     std::vector<std::uint32_t>& mStarts;
+    std::string mSide;
     bool mSkipLf = false;
     bool mEnded = false;
 };
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// One line to insert, stored as a load would store it; sets `breaks` when
+// it holds line breaks of its own.
+std::string normaliseLine(const std::string& line, bool& breaks)
+{
+    const std::size_t nul = line.find('\0');
+    const std::string_view bytes = std::string_view(line).substr(0, nul);
+    if (bytes.find_first_of("\r\n") == std::string_view::npos)
+        return std::string(bytes);
+    breaks = true;
+    TextBuffer text;
+    std::vector<std::uint32_t> ignored;
+    bool skipLf = false;
+    appendNormalised(text, ignored, bytes.data(), bytes.data() + bytes.size(), skipLf);
+    return std::string(text.view());
+}
 
 [[noreturn]] void throwCapacity()
 {
     throw UserError(kMemoCapacityError);
 }
 
-bool endsWithBreak(const std::string& text)
+bool endsWithBreak(std::string_view text)
 {
     return text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n';
 }
@@ -94,7 +187,7 @@ LineList::LineList(std::size_t capacity) : mCapacity(std::min(capacity, kMemoCap
 
 int LineList::count() const noexcept
 {
-    const bool openEnd = mText.empty() || endsWithBreak(mText);
+    const bool openEnd = mText.empty() || endsWithBreak(mText.view());
     return static_cast<int>(mStarts.size()) - (openEnd ? 1 : 0);
 }
 
@@ -110,7 +203,7 @@ std::string_view LineList::get(int i) const noexcept
         return {};
     const std::size_t begin = mStarts[static_cast<std::size_t>(i)];
     const std::size_t length = std::min(lineEnd(i) - begin, kMaxLineRead);
-    return std::string_view(mText).substr(begin, length);
+    return mText.view().substr(begin, length);
 }
 
 void LineList::insert(int i, std::string_view s)
@@ -125,13 +218,10 @@ void LineList::insertRun(int i, const std::vector<std::string>& lines)
 
     // Each line normalised as a load would store it.
     std::vector<std::string> normalised(lines.size());
-    std::vector<std::uint32_t> ignored;
     std::size_t added = 0;
     bool breaksInside = false;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        BreakNormaliser(normalised[k], ignored).append(lines[k].data(),
-                                                       lines[k].data() + lines[k].size());
-        breaksInside = breaksInside || !ignored.empty();
+        normalised[k] = normaliseLine(lines[k], breaksInside);
         added += normalised[k].size() + 2;
     }
     if (mText.size() + added > mCapacity)
@@ -160,7 +250,7 @@ void LineList::insertOne(int i, const std::string& line)
         return;
     if (i < n) {
         splice(mStarts[static_cast<std::size_t>(i)], line + "\r\n", static_cast<std::size_t>(i) + 1);
-    } else if (mText.empty() || endsWithBreak(mText)) {
+    } else if (mText.empty() || endsWithBreak(mText.view())) {
         splice(mText.size(), line + "\r\n", mStarts.size());
     } else {
         splice(mText.size(), "\r\n" + line, mStarts.size());
@@ -198,7 +288,7 @@ void LineList::erase(int i)
             mStarts[k] -= static_cast<std::uint32_t>(removed);
     } else {
         // The last line without a break after it: the break before it stays.
-        mText.erase(begin);
+        mText.truncate(begin);
     }
 }
 
@@ -210,13 +300,15 @@ void LineList::clear() noexcept
 
 void LineList::setText(std::string_view bytes)
 {
-    std::string text;
+    TextBuffer text;
     std::vector<std::uint32_t> starts{0};
-    BreakNormaliser normaliser(text, starts);
-    constexpr std::size_t kChunk = 1 << 20;
+    text.reserve(bytes.size() + bytes.size() / 64 + 16);
+    Loader loader(text, starts);
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         const std::size_t n = std::min(kChunk, bytes.size() - at);
-        const bool more = normaliser.append(bytes.data() + at, bytes.data() + at + n);
+        const std::size_t from = text.size();
+        text.append(bytes.substr(at, n));
+        const bool more = loader.settle(from);
         if (text.size() > mCapacity)
             throwCapacity();
         if (!more)
@@ -238,17 +330,17 @@ void LineList::loadFromFile(const std::string& path)
     if (S_ISDIR(st.st_mode))
         throwCannotOpen(path, EISDIR);
 
-    std::string text;
+    TextBuffer text;
     std::vector<std::uint32_t> starts{0};
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        text.reserve(std::min(size + size / 64 + 16, mCapacity + 1));
+        const auto size = std::min(static_cast<std::size_t>(st.st_size), mCapacity + 1);
+        text.reserve(size + size / 64 + kChunk);
+        starts.reserve(size / 32);
     }
-    BreakNormaliser normaliser(text, starts);
-    constexpr std::size_t kChunk = 1 << 20;
-    const auto buffer = std::make_unique<char[]>(kChunk);
+    Loader loader(text, starts);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), kChunk);
+        char* into = text.spare(kChunk);
+        const ssize_t got = ::read(fd, into, kChunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -256,7 +348,8 @@ void LineList::loadFromFile(const std::string& path)
         }
         if (got == 0)
             break;
-        const bool more = normaliser.append(buffer.get(), buffer.get() + got);
+        text.commit(static_cast<std::size_t>(got));
+        const bool more = loader.settle(text.size() - static_cast<std::size_t>(got));
         if (text.size() > mCapacity)
             throwCapacity();
         if (!more)
@@ -268,5 +361,5 @@ void LineList::loadFromFile(const std::string& path)
 
 void LineList::saveToFile(const std::string& path) const
 {
-    saveFileSafely(path, mText);
+    saveFileSafely(path, mText.view());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/textbuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,7 +51,7 @@ public:
     // and keeps the previous text when the result would not fit.
     void setText(std::string_view bytes);
     // The text exactly as held.
-    const std::string& text() const noexcept { return mText; }
+    std::string_view text() const noexcept { return mText.view(); }
 
     // As setText with the file's bytes. Throws UserError "Cannot open file
     // ..." when the file cannot be opened or read (a folder included), or
@@ -64,7 +66,7 @@ private:
     void splice(std::size_t pos, std::string_view piece, std::size_t insertAt);
 
     std::size_t mCapacity;
-    std::string mText;
+    TextBuffer mText;
     // Offset 0 and the offset after every CR LF. When the text is empty or
     // ends with a break, the last entry starts no line.
     std::vector<std::uint32_t> mStarts{0};

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Writes the large synthetic files the benchmarks read, into FOLDER:
+
+  FT-100mb.F85    a results file of about 100 MB (about 1.5 million lines):
+                  many points, each series opened by its sample-number-1 line,
+                  values in positions 26-34
+  pusty.mod       a small module template (19 lines before the assignments)
+  input-10mb.f05  an FFTSES input file of about 10 MB with one extraction line
+  transit-10mb.mod a module file of about 10 MB
+
+Usage: make-bench-files.py FOLDER [RESULTS_MB]
+"""
+import math
+import os
+import sys
+
+
+def results_file(path, target_bytes):
+    with open(path, "wb") as out:
+        written = 0
+        point = 0
+        while written < target_bytes:
+            point += 1
+            header = (f" POINT NO. {point:5d}   CONDUCTOR-GPR (V)\r\n"
+                      " --------------------------------------------------------\r\n"
+                      "  SAMPLE       TIME (S)     VALUE   ANGLE     REAL       IMAG\r\n"
+                      "\r\n\r\n\r\n\r\n")
+            rows = [header]
+            for i in range(1, 1200):
+                t = i * 1e-6
+                v = 2.0e6 * math.exp(-i / 300.0) * math.sin(i / (7.0 + point % 5))
+                field = f"{int(v):9d}" if i == 1 else f"{v:9.1f}"[:9]
+                rows.append(f"{i:7d}   {t:15.6E}{field}{v * 0.1:12.4E}{v * 0.2:12.4E}\r\n")
+            chunk = "".join(rows).encode("ascii")
+            out.write(chunk)
+            written += len(chunk)
+
+
+def template_file(path):
+    lines = ["MODEL transit", "COMMENT synthetic template ENDCOMMENT"]
+    lines += [f"-- line {i}" for i in range(2, 19)]
+    lines += ["INIT", "ENDINIT", "ENDMODEL"]
+    with open(path, "wb") as out:
+        out.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+
+
+def input_file(path, target_bytes):
+    with open(path, "wb") as out:
+        written = 0
+        n = 0
+        while written < target_bytes:
+            n += 1
+            line = f"      CONDUCTOR,{n},0,{n * 0.5:.3f},-0.800,{n * 0.5 + 1:.3f},-0.800,0.0070\r\n"
+            if n == 5000:
+                line = "      EXTRACT,CONDUCTOR-GPR,,,\r\n"
+            data = line.encode("ascii")
+            out.write(data)
+            written += len(data)
+
+
+def module_file(path, target_bytes):
+    with open(path, "wb") as out:
+        written = 0
+        n = 0
+        while written < target_bytes:
+            n += 1
+            data = f"W[{n}]:= {n * 3.5:8.1f}\r\n".encode("ascii")
+            out.write(data)
+            written += len(data)
+
+
+def main():
+    folder = sys.argv[1]
+    results_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    os.makedirs(folder, exist_ok=True)
+    results_file(os.path.join(folder, "FT-100mb.F85"), results_mb * 1000 * 1000)
+    template_file(os.path.join(folder, "pusty.mod"))
+    input_file(os.path.join(folder, "input-10mb.f05"), 10 * 1000 * 1000)
+    module_file(os.path.join(folder, "transit-10mb.mod"), 10 * 1000 * 1000)
+
+
+if __name__ == "__main__":
+    main()
