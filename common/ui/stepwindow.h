@@ -11,6 +11,9 @@ class QEventLoop;
 // property "fontPixelHeight" on every widget whose font has a declared pixel
 // height (the window itself included); finishLayout() applies those heights
 // and the density scaling rule once.
+//
+// A window's creation handler runs in its constructor through guarded(), so
+// that its failure shows the error box and creation goes on.
 class StepWindow : public QWidget {
     Q_OBJECT
 public:
@@ -18,20 +21,31 @@ public:
     ~StepWindow() override;
 
     // Shows the window application-modal and returns when it is closed by
-    // its close control or when the application is asked to end. Hiding the
-    // window does not end the loop.
+    // its close control or when the application is asked to end; the window
+    // is hidden again when it returns. Hiding the window does not end the
+    // loop. Once the end has been requested a new modal loop returns at once
+    // (the application is on its way out).
     void ShowModal();
     bool isInModalLoop() const noexcept { return mLoop != nullptr; }
 
 protected:
     // To be called by each window's constructor right after setupUi().
+    // Sets the window font to its declared pixel height times the logical
+    // DPI / 96 and each direct child's own font to its declared height;
+    // when the window font's text height is not 13 px, the client size,
+    // every direct child's geometry and those own fonts are scaled by
+    // height / 13. A label whose one-line text is wider than its box in the
+    // font it got (a fallback family) gets that font narrowed until it fits.
     void finishLayout();
-    // The close control ends the run (requestApplicationEnd).
+    // The close control ends the run (requestApplicationEnd): the loops
+    // unwind and each handler goes on after its modal call.
     void closeEvent(QCloseEvent* event) override;
 
     Wizard& mWizard;
 
 private:
+    void scaleGeometry(const QList<QWidget*>& controls, int textHeight);
+
     QEventLoop* mLoop = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ui/platform.h"
+#include "tests/support/qtprint.h"
 
 #include <QString>
 #include <deque>

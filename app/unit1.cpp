@@ -1,0 +1,27 @@
+#include "app/unit1.h"
+
+#include "common/ui/errorbox.h"
+#include "common/ui/wizard.h"
+#include "ui_form1.h"
+
+TForm1::TForm1(Wizard& wizard)
+    : StepWindow(wizard)
+    , mUi(std::make_unique<Ui::Form1>()) {
+    mUi->setupUi(this);
+    finishLayout();
+    connect(mUi->Button1, &QPushButton::clicked, this,
+            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click() {
+    mUi->Label1->setVisible(false);
+    mUi->Label2->setVisible(false);
+    mUi->Label3->setVisible(false);
+    mUi->Button1->setVisible(false);
+    mUi->Image1->setVisible(false);
+    hide();
+    mWizard.Form2->ShowModal();
+    requestApplicationEnd();
+}

@@ -1,0 +1,30 @@
+#include "common/ui/filedialogs.h"
+
+#include "common/ui/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+std::optional<std::string> takeChosenFile(const std::optional<QString>& answer) {
+    if (!answer || answer->isEmpty())
+        return std::nullopt;
+    const QFileInfo chosen(*answer);
+    const QString path = chosen.absoluteFilePath();
+    // A folder that cannot be entered leaves the working directory as it
+    // is; the file's own use then reports what is wrong with it.
+    QDir::setCurrent(chosen.absolutePath());
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> runOpenDialog(Platform& platform, QWidget* parent) {
+    return takeChosenFile(platform.openFileName(parent));
+}
+
+std::optional<std::string> runSaveDialog(Platform& platform, QWidget* parent) {
+    return takeChosenFile(platform.saveFileName(parent));
+}

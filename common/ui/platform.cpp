@@ -1,0 +1,57 @@
+#include "common/ui/platform.h"
+
+#include "common/ui/programstart.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+// A dialog object rather than the static getters: getOpenFileName() only
+// takes names of existing files. Leaving the title empty lets the dialog
+// show its own default ("Open", "Save As").
+std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty())
+        return std::nullopt;
+    return chosen.front();
+}
+
+void runBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+std::optional<QString> DesktopPlatform::openFileName(QWidget* parent) {
+    return runFileDialog(parent, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> DesktopPlatform::saveFileName(QWidget* parent) {
+    return runFileDialog(parent, QFileDialog::AcceptSave);
+}
+
+void DesktopPlatform::messageBox(QWidget* owner, const QString& text, const QString& caption) {
+    runBox(owner, QMessageBox::NoIcon, text, caption);
+}
+
+void DesktopPlatform::informationBox(QWidget* owner, const QString& text, const QString& caption) {
+    runBox(owner, QMessageBox::Information, text, caption);
+}
+
+void DesktopPlatform::errorBox(QWidget* owner, const QString& text, const QString& title) {
+    runBox(owner, QMessageBox::Critical, text, title);
+}
+
+void DesktopPlatform::startProgram(const QString& windowsPath) {
+    startWindowsProgram(windowsPath);
+}

@@ -1,0 +1,100 @@
+#include "input/unit2.h"
+
+#include "ui_form2.h"
+
+#include "common/linelist.h"
+#include "common/ui/errorbox.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/memotext.h"
+#include "common/ui/platform.h"
+#include "common/ui/wizard.h"
+#include "input/inputrewrite.h"
+
+#include <QPixmap>
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("BŁĄD");
+const QString kNoPoints = QStringLiteral("Nie wprowadziłeś numerów punktów !");
+const QString kNotLoaded = QStringLiteral("Nie wczytałeś pliku !");
+const QString kNotSaved = QStringLiteral("Nie zapisałeś pliku  !");
+const QString kNoticeCaption = QStringLiteral("UWAGA");
+const QString kNoCommand = QStringLiteral(
+    "Nie znaleziono polecenia EXTRACT,CONDUCTOR-GPR,,, – polecenia dla punktów wstawiono na "
+    "początku pliku.");
+const QString kBatchRunner = QStringLiteral("C:\\Program Files\\SESSoftware 2006\\Sesbat.exe");
+
+} // namespace
+
+TForm2::TForm2(Wizard& wizard, QWidget* parent)
+    : StepWindow(wizard, parent)
+    , mUi(std::make_unique<Ui::TForm2>()) {
+    mUi->setupUi(this);
+    finishLayout();
+
+    // Scaled after finishLayout so that the picture follows the box on a
+    // screen of another density: proportions kept, centred in the box
+    // (104 × 94 from x = 11 in a 127 × 94 box).
+    const QPixmap substation(QStringLiteral(":/substation.jpg"));
+    if (!substation.isNull())
+        mUi->Image1->setPixmap(
+            substation.scaled(mUi->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    connect(mUi->Button1, &QPushButton::clicked, this,
+            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
+    connect(mUi->Button2, &QPushButton::clicked, this,
+            [this] { guarded(mWizard.platform, [this] { Button2Click(); }); });
+    connect(mUi->Button3, &QPushButton::clicked, this,
+            [this] { guarded(mWizard.platform, [this] { Button3Click(); }); });
+
+    guarded(mWizard.platform, [this] { FormCreate(); });
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::FormCreate() {
+    writeMemo(*mUi->Memo1, LineList());
+    writeMemo(*mUi->Memo2, LineList());
+}
+
+void TForm2::Button1Click() {
+    const LineList points = readMemo(*mUi->Memo2);
+    if (points.count() == 0) {
+        mWizard.platform.messageBox(this, kNoPoints, kErrorCaption);
+        PointsEntered = false;
+        return;
+    }
+    PointsEntered = true;
+
+    LineList input = readMemo(*mUi->Memo1);
+    if (const auto path = runOpenDialog(mWizard.platform, this))
+        input.loadFromFile(*path);
+    const ExtractionPlacement placement = rewriteExtractionLines(input, points);
+    InputLoaded = true;
+    writeMemo(*mUi->Memo1, input);
+
+    if (placement == ExtractionPlacement::TopOfFile)
+        mWizard.platform.informationBox(this, kNoCommand, kNoticeCaption);
+}
+
+void TForm2::Button2Click() {
+    if (!InputLoaded) {
+        mWizard.platform.messageBox(this, kNotLoaded, kErrorCaption);
+        return;
+    }
+    const auto path = runSaveDialog(mWizard.platform, this);
+    if (!path)
+        return;
+    readMemo(*mUi->Memo1).saveToFile(*path);
+}
+
+void TForm2::Button3Click() {
+    if (!(PointsEntered && InputLoaded)) {
+        mWizard.platform.messageBox(this, kNotSaved, kErrorCaption);
+        InputLoaded = false;
+        return;
+    }
+    hide();
+    mWizard.Form3->ShowModal();
+    mWizard.platform.startProgram(kBatchRunner);
+}

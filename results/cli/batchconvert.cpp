@@ -1,0 +1,260 @@
+#include "results/cli/batchconvert.h"
+
+#include "common/apptext.h"
+#include "common/safefile.h"
+#include "common/usererror.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#ifndef VELUNOR_VERSION
+#error "VELUNOR_VERSION must name the project version"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kProgram = "velunor-convert";
+constexpr const char* kTemplateName = "pusty.mod";
+constexpr const char* kModuleName = "transit.mod";
+
+constexpr std::string_view kHelp =
+    "Użycie: velunor-convert [OPCJE] WYNIKI...\n"
+    "Przekształca pliki wyników programu FFTSES (FT*.F85) w pliki modułu EMTP-ATP\n"
+    "tak samo jak okno wyników kreatora Velunor.\n"
+    "\n"
+    "Szablonem modułu jest \"pusty.mod\" obok każdego pliku wyników, a moduł\n"
+    "zapisywany jest jako \"transit.mod\" obok niego.\n"
+    "\n"
+    "Opcje:\n"
+    "  --template PLIK  szablon modułu dla wszystkich plików wyników\n"
+    "  --output PLIK    zapisz moduł do PLIKU (tylko z jednym plikiem wyników)\n"
+    "  --samples PLIK   zapisz też cztery wiersze próbek jako CSV\n"
+    "                   (tylko z jednym plikiem wyników)\n"
+    "  -h, --help       pokaż tę pomoc i zakończ\n"
+    "  --version        pokaż wersję programu i zakończ\n"
+    "  --               dalsze argumenty są plikami wyników\n"
+    "\n"
+    "Przed zapisem program sprawdza, czy żadne dwa pliki wyników nie zapisałyby\n"
+    "tego samego pliku modułu; jeśli tak, nie zapisuje niczego.\n"
+    "\n"
+    "Kod wyjścia: 0 – wszystkie pliki przekształcone, 1 – co najmniej jeden plik\n"
+    "się nie udał, 2 – błędne wywołanie.\n";
+
+struct Options {
+    std::optional<std::string> templatePath;
+    std::optional<std::string> outputPath;
+    std::optional<std::string> samplesPath;
+    std::vector<std::string> results;
+};
+
+// A wrong call: its Polish message, reported with a hint to --help.
+struct UsageError {
+    std::string message;
+    // A clash of files is no mistake in the options, so help would not help.
+    bool pointToHelp = true;
+};
+
+std::string inQuotes(std::string_view path) {
+    return "'" + std::string(path) + "'";
+}
+
+// Parses the arguments; an empty result means --help or --version was
+// answered and the call is over.
+std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostream& out) {
+    Options options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // A lone "-" is a file name like any other.
+        if (onlyFiles || arg.size() < 2 || arg.front() != '-') {
+            options.results.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            out << kHelp;
+            return std::nullopt;
+        }
+        if (arg == "--version") {
+            out << kProgram << ' ' << VELUNOR_VERSION << '\n';
+            return std::nullopt;
+        }
+
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::optional<std::string>* target = nullptr;
+        if (name == "--template")
+            target = &options.templatePath;
+        else if (name == "--output")
+            target = &options.outputPath;
+        else if (name == "--samples")
+            target = &options.samplesPath;
+        else
+            throw UsageError{"nieznana opcja " + inQuotes(arg)};
+
+        if (target->has_value())
+            throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+        if (equals != std::string::npos)
+            *target = arg.substr(equals + 1);
+        else if (i + 1 < args.size())
+            *target = args[++i];
+        else
+            throw UsageError{"opcja " + inQuotes(name) + " wymaga nazwy pliku"};
+    }
+
+    if (options.results.empty())
+        throw UsageError{"nie podano żadnego pliku wyników"};
+    if (options.outputPath && options.results.size() > 1)
+        throw UsageError{"opcji '--output' można użyć tylko z jednym plikiem wyników"};
+    if (options.samplesPath && options.results.size() > 1)
+        throw UsageError{"opcji '--samples' można użyć tylko z jednym plikiem wyników"};
+    return options;
+}
+
+// One results file and the files it reads and writes, as they will be
+// passed to the conversion.
+struct Job {
+    std::string results;
+    std::string moduleTemplate;
+    std::string module;
+    std::optional<std::string> samples;
+};
+
+std::string besideResults(const std::string& results, const char* name) {
+    return (fs::path(results).parent_path() / name).string();
+}
+
+std::vector<Job> plan(const Options& options) {
+    std::vector<Job> jobs;
+    for (const std::string& results : options.results) {
+        Job job{results, options.templatePath.value_or(besideResults(results, kTemplateName)),
+                options.outputPath.value_or(besideResults(results, kModuleName)),
+                options.samplesPath};
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+// The file a path ends at, so that "a/../b/transit.mod", "b/transit.mod"
+// and a link to it compare equal; the part that does not exist yet is
+// normalised by its text.
+fs::path identity(const std::string& path) {
+    std::error_code error;
+    // Made absolute first: of a relative path whose first folder does not
+    // exist, weakly_canonical would return the text unnormalised.
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error)
+        return fs::path(path).lexically_normal();
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
+struct FileUse {
+    fs::path identity;
+    std::string path;
+    std::string role;
+};
+
+// Two outputs on one file would leave only the later one, and an output on
+// an input would destroy a file the user still needs; both are refused
+// before anything is written.
+void checkClashes(const std::vector<Job>& jobs) {
+    std::vector<FileUse> writes;
+    std::vector<FileUse> reads;
+    for (const Job& job : jobs) {
+        writes.push_back({identity(job.module), job.module, "moduł dla " + inQuotes(job.results)});
+        if (job.samples)
+            writes.push_back(
+                {identity(*job.samples), *job.samples, "próbki dla " + inQuotes(job.results)});
+        reads.push_back({identity(job.results), job.results, "plik wyników"});
+        reads.push_back({identity(job.moduleTemplate), job.moduleTemplate, "szablon"});
+    }
+
+    for (std::size_t a = 0; a < writes.size(); ++a)
+        for (std::size_t b = a + 1; b < writes.size(); ++b)
+            if (writes[a].identity == writes[b].identity)
+                throw UsageError{writes[a].role + " i " + writes[b].role +
+                                     " trafiłyby do tego samego pliku " + inQuotes(writes[a].path) +
+                                     "; niczego nie zapisano",
+                                 false};
+    for (const FileUse& write : writes)
+        for (const FileUse& read : reads)
+            if (write.identity == read.identity)
+                throw UsageError{write.role + " nadpisałby " + read.role + " " +
+                                     inQuotes(read.path) + "; niczego nie zapisano",
+                                 false};
+}
+
+bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
+    try {
+        const ConversionResult result =
+            convertResultFiles(job.results, job.moduleTemplate, job.module);
+        if (job.samples)
+            saveFileSafely(*job.samples, samplesCsv(result.samples));
+
+        out << job.results << " → " << job.module << ": próbki w module: " << result.assignmentLines
+            << "; próbki w wierszach 1–4: ";
+        for (std::size_t row = 0; row < result.samples.size(); ++row)
+            out << (row == 0 ? "" : ", ") << result.samples[row].size();
+        if (job.samples)
+            out << "; próbki CSV: " << *job.samples;
+        out << '\n';
+        return true;
+    } catch (const std::exception& error) {
+        // The texts of the wizard's error box, so that a user meets one
+        // wording for one failure in both programs.
+        err << job.results << ": " << errorBoxText(error.what()) << '\n';
+        return false;
+    }
+}
+
+} // namespace
+
+std::string samplesCsv(const SampleTable& samples) {
+    std::size_t longest = 0;
+    for (const SampleRow& row : samples)
+        longest = std::max(longest, row.size());
+
+    std::string csv = "probka,punkt_1,punkt_2,punkt_3,punkt_4\n";
+    for (std::size_t n = 0; n < longest; ++n) {
+        csv += std::to_string(n + 1);
+        for (const SampleRow& row : samples) {
+            csv += ',';
+            if (n < row.size())
+                csv += std::to_string(row[n]);
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
+int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<Job> jobs;
+    try {
+        const std::optional<Options> options = parseArgs(args, out);
+        if (!options)
+            return 0;
+        jobs = plan(*options);
+        checkClashes(jobs);
+    } catch (const UsageError& usage) {
+        err << kProgram << ": " << usage.message << '\n' << "Spróbuj: " << kProgram << " --help\n";
+        return 2;
+    }
+
+    bool allConverted = true;
+    for (const Job& job : jobs)
+        allConverted = convertOne(job, out, err) && allConverted;
+    return allConverted ? 0 : 1;
+}

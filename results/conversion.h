@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/linelist.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The FFTSES results reader and the EMTP-ATP module writer. Plain data in,
+// plain data out, so that the results window and a batch converter share it.
+
+// One row of samples per point, holding only the samples that were stored:
+// sample 1 is element 0. A row never holds more than kMaxSamples.
+using SampleRow = std::vector<std::int32_t>;
+// Rows 1 to 4 are elements 0 to 3; row r belongs to the chart of point r.
+using SampleTable = std::array<SampleRow, 4>;
+
+struct ConversionResult {
+    // The template with the assignment lines of row 1 inserted.
+    LineList module;
+    SampleTable samples;
+    // Indices of the first lines (at most kMaxMarkerLines) holding the marker.
+    std::vector<int> MarkerLines;
+    // How many assignment lines went into the module.
+    int assignmentLines = 0;
+};
+
+inline constexpr std::string_view kMarkerText = "      1   ";
+inline constexpr std::size_t kMaxMarkerLines = 11;
+inline constexpr int kMaxSamples = 1001;
+inline constexpr int kLastAssignedSample = 512;
+inline constexpr int kFirstAssignmentIndex = 19;
+inline constexpr const char* kNoSeriesError = "W pliku wyników nie znaleziono serii wartości punktu";
+
+// Characters 26 to 34 of a line (counted from 1): fewer when the line ends
+// earlier, empty below 26 characters.
+std::string_view valueField(std::string_view line) noexcept;
+
+// Reads the four point series of `results` and writes row 1 into a copy of
+// `moduleTemplate`.
+//
+// Row r reads the lines from MarkerLines[r-1] through MarkerLines[r] - 6, or
+// through the last line when there is no entry r; it stays empty when there
+// is no entry r-1. In each row the first sample takes the whole value field,
+// later ones the field's part before its first "."; a text of 5 characters or
+// fewer skips the line. A row stops at kMaxSamples. Row 1's samples 1..512
+// become "W[n]:=<field>" at module index n + 18 (none when the template has
+// fewer than 19 lines).
+//
+// Throws UserError kNoSeriesError when no line holds the marker, and
+// "'<text>' is not a valid integer value" for a value of row 1 that is not an
+// integer. In rows 2 to 4 such a value only ends that row. Nothing else
+// throws, except "Text exceeds memo capacity" for a module beyond 2 GiB.
+ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate);
+
+// The whole conversion on files: loads `resultsPath` and `templatePath`,
+// converts, and saves the module to `modulePath` with the safe save. Any
+// failure (the loads' "Cannot open file ...", the conversion's errors, the
+// save's "Cannot create file ..." / "Stream write error") is thrown before
+// the module file is touched or leaves an existing one as it was.
+ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
+                                    const std::string& modulePath);

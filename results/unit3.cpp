@@ -1,0 +1,72 @@
+#include "results/unit3.h"
+
+#include "common/ui/errorbox.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/wizard.h"
+#include "results/chartpainter.h"
+#include "results/conversion.h"
+#include "ui_form3.h"
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QPushButton>
+
+#include <optional>
+#include <string>
+
+TForm3::TForm3(Wizard& wizard)
+    : StepWindow(wizard), mUi(std::make_unique<Ui::TForm3>())
+{
+    mUi->setupUi(this);
+    finishLayout();
+    connect(mUi->Button1, &QPushButton::clicked, this,
+            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::paintEvent(QPaintEvent*)
+{
+    FormCreate();
+    // The charts live in the window's state, not on its surface: whatever
+    // covered the window, the next paint brings them back.
+    if (!mCharts.empty()) {
+        QPainter painter(this);
+        paintCharts(painter, mCharts, palette());
+    }
+}
+
+void TForm3::FormCreate()
+{
+    ++PaintCount;
+    if (PaintCount != 1)
+        return;
+    // Runs right after this paint: the open dialog then appears over the
+    // freshly painted window.
+    QMetaObject::invokeMethod(
+        this, [this] { guarded(mWizard.platform, [this] { convert(); }); }, Qt::QueuedConnection);
+}
+
+void TForm3::convert()
+{
+    mUi->Memo1->clear();
+    mUi->Memo1->hide();
+    mUi->Memo2->clear();
+    mUi->Memo2->hide();
+
+    // Choosing the file makes its folder the working directory, where the
+    // template is read and the module written.
+    const std::optional<std::string> resultsPath = runOpenDialog(mWizard.platform, this);
+    if (!resultsPath)
+        return;
+    const ConversionResult result = convertResultFiles(*resultsPath, "pusty.mod", "transit.mod");
+    mCharts = chartShapes(result.samples);
+    update();
+}
+
+void TForm3::Button1Click()
+{
+    hide();
+    if (mWizard.Form4)
+        mWizard.Form4->ShowModal();
+}

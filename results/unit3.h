@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/ui/stepwindow.h"
+#include "results/chartgeometry.h"
+
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class TForm3;
+}
+
+// The results window: on its first paint it asks for an FFTSES results
+// file, writes "transit.mod" from "pusty.mod" beside it and then shows the
+// four point charts on every paint.
+class TForm3 final : public StepWindow {
+    Q_OBJECT
+public:
+    explicit TForm3(Wizard& wizard);
+    ~TForm3() override;
+
+    // Paint events received in this run; never reset.
+    int paintCount() const noexcept { return PaintCount; }
+    // True once a conversion has succeeded and its charts are shown.
+    bool hasCharts() const noexcept { return !mCharts.empty(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The paint handler: counts the paint and queues the conversion on the
+    // first one, so that no dialog opens inside a paint event.
+    void FormCreate();
+    // Clears and hides the boxes, asks for the results file and converts
+    // it; the charts follow only when "transit.mod" has been written.
+    // Cancelling the dialog does nothing more. Throws UserError.
+    void convert();
+    void Button1Click();
+
+    std::unique_ptr<Ui::TForm3> mUi;
+    int PaintCount = 0;
+    std::vector<ChartShape> mCharts;
+};

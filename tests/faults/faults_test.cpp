@@ -1,0 +1,174 @@
+// Hostile input and failing files through the core: every case ends in a
+// defined result or a UserError with a clear message, never a crash, a hang
+// or a half-written file.
+
+#include "common/linelist.h"
+#include "common/safefile.h"
+#include "common/usererror.h"
+#include "input/inputrewrite.h"
+#include "results/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Faults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velunor-faults-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+    std::string path(const std::string& name) const { return (mDir / name).string(); }
+    static void write(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    // A results line: the marker's sample number 1 and a 9-character value
+    // field at positions 26 to 34.
+    static std::string seriesStart(const std::string& field)
+    {
+        return "      1" + std::string(18, ' ') + field + "\r\n";
+    }
+    static std::string randomBytes(unsigned seed, std::size_t size)
+    {
+        std::mt19937 random(seed);
+        std::string bytes(size, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() & 0xFF);
+        return bytes;
+    }
+
+    fs::path mDir;
+};
+
+TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine)
+{
+    const std::string line(50u << 20, 'A');
+    write(path("one-line.f05"), line);
+    LineList input;
+    input.loadFromFile(path("one-line.f05"));
+    ASSERT_EQ(input.count(), 1);
+    EXPECT_EQ(input.get(0).size(), 4096u);
+    EXPECT_EQ(input.text().size(), line.size());
+
+    LineList points;
+    points.setText("7");
+    EXPECT_EQ(rewriteExtractionLines(input, points), ExtractionPlacement::TopOfFile);
+    EXPECT_EQ(input.count(), 2);
+    EXPECT_EQ(input.text().substr(0, 35), "      EXTRACT,CONDUCTOR-GPR,,,7,7\r\n");
+    EXPECT_EQ(input.text().size(), line.size() + 35);
+
+    LineList moduleTemplate;
+    moduleTemplate.setText("MODEL\r\n");
+    LineList results;
+    results.loadFromFile(path("one-line.f05"));
+    try {
+        convertResults(results, moduleTemplate);
+        FAIL() << "a file without a series converted";
+    } catch (const UserError& e) {
+        EXPECT_STREQ(e.what(), kNoSeriesError);
+    }
+}
+
+TEST_F(Faults, RandomBytesAsResultsTemplateOrInputGiveADefinedResult)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        LineList random;
+        random.setText(randomBytes(seed, 64 * 1024));
+        LineList plain;
+        plain.setText(std::string(30, 'x') + "\r\n");
+
+        // As results: either a series is found or the error says why.
+        try {
+            const ConversionResult result = convertResults(random, plain);
+            for (const SampleRow& row : result.samples)
+                EXPECT_LE(row.size(), 1001u);
+        } catch (const UserError& e) {
+            EXPECT_FALSE(std::string(e.what()).empty());
+        }
+        // As template: the module is the template as loaded.
+        LineList results;
+        results.setText(seriesStart("   123456"));
+        const ConversionResult result = convertResults(results, random);
+        EXPECT_EQ(result.module.count(), random.count() + (random.count() >= 19 ? 1 : 0));
+
+        // As input file: the lines go in and nothing else is touched.
+        LineList input;
+        input.setText(randomBytes(seed + 1000, 64 * 1024));
+        const std::string before(input.text());
+        LineList points;
+        points.setText("1\r\n2");
+        rewriteExtractionLines(input, points);
+        EXPECT_GE(input.text().size() + 1, before.size() / 2);
+    }
+}
+
+TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate)
+{
+    fs::create_directory(path("case"));
+    write(path("case/FT01.F85"), seriesStart("   123456"));
+    write(path("case/pusty.mod"), std::string(19, '\n'));
+    LineList results;
+    results.loadFromFile(path("case/FT01.F85"));
+    LineList moduleTemplate;
+    moduleTemplate.loadFromFile(path("case/pusty.mod"));
+    const ConversionResult result = convertResults(results, moduleTemplate);
+    fs::remove_all(path("case"));
+    try {
+        result.module.saveToFile(path("case/transit.mod"));
+        FAIL() << "saved into a removed folder";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path("case/transit.mod")
+                                             + "\". No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(path("case")));
+}
+
+TEST_F(Faults, AFolderChosenWhereAFileIsExpected)
+{
+    fs::create_directory(path("FT01.F85"));
+    LineList results;
+    EXPECT_THROW(results.loadFromFile(path("FT01.F85")), UserError);
+    try {
+        convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod"));
+        FAIL();
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + path("FT01.F85") + "\". Is a directory");
+    }
+    EXPECT_FALSE(fs::exists(path("transit.mod")));
+}
+
+TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas)
+{
+    write(path("transit.mod"), "earlier module\r\n");
+    write(path("FT01.F85"), seriesStart("     12.5"));
+    write(path("pusty.mod"), std::string(19, '\n'));
+    EXPECT_THROW(convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod")),
+                 UserError);
+    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+}
+
+} // namespace

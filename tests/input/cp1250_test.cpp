@@ -1,0 +1,69 @@
+#include "common/cp1250.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <iconv.h>
+#include <set>
+
+namespace {
+
+bool isUnassigned(int byte) {
+    return byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98;
+}
+
+// The system's own Windows-1250 converter, as an independent reference for
+// the assigned bytes.
+char16_t systemCp1250(unsigned char byte) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP1250");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "no CP1250 converter";
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[4] = {};
+    char* inPtr = in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    EXPECT_NE(done, static_cast<std::size_t>(-1)) << "byte " << int(byte);
+    return static_cast<char16_t>(out[0] | (out[1] << 8));
+}
+
+TEST(Cp1250, AssignedBytesMatchTheCodePage) {
+    for (int byte = 0; byte < 256; ++byte) {
+        if (isUnassigned(byte))
+            continue;
+        EXPECT_EQ(int(cp1250ToUnicode(static_cast<unsigned char>(byte))),
+                  int(systemCp1250(static_cast<unsigned char>(byte))))
+            << "byte " << byte;
+    }
+    // The Polish letters, spelled out.
+    EXPECT_EQ(cp1250ToUnicode(0xA5), u'Ą');
+    EXPECT_EQ(cp1250ToUnicode(0xB9), u'ą');
+    EXPECT_EQ(cp1250ToUnicode(0xA3), u'Ł');
+    EXPECT_EQ(cp1250ToUnicode(0x9C), u'ś');
+    EXPECT_EQ(cp1250ToUnicode(0xBF), u'ż');
+    EXPECT_EQ(cp1250ToUnicode(0x8F), u'Ź');
+}
+
+TEST(Cp1250, UnassignedBytesShowAsTheirC1Controls) {
+    for (int byte : {0x81, 0x83, 0x88, 0x90, 0x98})
+        EXPECT_EQ(int(cp1250ToUnicode(static_cast<unsigned char>(byte))), byte);
+}
+
+TEST(Cp1250, EveryByteComesBackAndNoTwoShareACharacter) {
+    std::set<char16_t> seen;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char16_t shown = cp1250ToUnicode(static_cast<unsigned char>(byte));
+        EXPECT_TRUE(seen.insert(shown).second) << "byte " << byte;
+        EXPECT_EQ(int(unicodeToCp1250(shown)), byte);
+    }
+}
+
+TEST(Cp1250, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    // à, Ā, the unused C1 control U+0080, a CJK ideograph, a surrogate half.
+    for (int unit : {0x00E0, 0x0100, 0x0080, 0x4E2D, 0xD83D, 0xFFFF})
+        EXPECT_EQ(unicodeToCp1250(static_cast<char16_t>(unit)), '?') << unit;
+}
+
+} // namespace

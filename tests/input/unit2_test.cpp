@@ -1,0 +1,359 @@
+#include "input/unit2.h"
+
+#include "common/linelist.h"
+#include "common/ui/memotext.h"
+#include "common/ui/wizard.h"
+#include "tests/support/fakeplatform.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string P = "      EXTRACT,CONDUCTOR-GPR,,,";
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Form2Test : public testing::Test {
+protected:
+    Form2Test() {
+        mDir = fs::temp_directory_path() /
+               ("velunor-form2-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::create_directories(mDir);
+        wizard.Form2 = &form;
+        wizard.Form3 = &form3;
+    }
+    ~Form2Test() override {
+        // The dialogs move the working directory into the chosen file's folder.
+        QDir::setCurrent(mStartDir);
+        fs::remove_all(mDir);
+    }
+
+    std::string path(const char* name) const { return (mDir / name).string(); }
+
+    QPlainTextEdit& memo(const char* name) {
+        auto* box = form.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+        EXPECT_NE(box, nullptr) << name;
+        return *box;
+    }
+    void setMemo(const char* name, std::string_view bytes) {
+        LineList lines;
+        lines.setText(bytes);
+        writeMemo(memo(name), lines);
+    }
+    std::string memoBytes(const char* name) { return std::string(readMemo(memo(name)).text()); }
+
+    void click(const char* button) {
+        auto* b = form.findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+    void load(const std::string& file) {
+        platform.openAnswers.push_back(QString::fromStdString(file));
+        click("Button1");
+    }
+
+    QString mStartDir = QDir::currentPath();
+    fs::path mDir;
+    FakePlatform platform;
+    Wizard wizard{platform};
+    TForm2 form{wizard};
+    StepWindow form3{wizard};
+};
+
+TEST_F(Form2Test, DeclaredLayout) {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Tworzenie pliku wejściowego FFTSES"));
+    EXPECT_EQ(form.size(), QSize(560, 437));
+    struct Control {
+        const char* name;
+        QRect geometry;
+        const char* text;
+    };
+    const Control controls[] = {
+        {"Label1", {408, 24, 111, 13}, "Wpisz numery punktów"},
+        {"Label2", {128, 24, 150, 13}, "Podgląd struktury wewnętrznej"},
+        {"Image1", {408, 320, 127, 94}, ""},
+        {"Memo1", {16, 43, 369, 377}, nullptr},
+        {"Button1", {408, 136, 112, 25}, "Załaduj plik FFTSES"},
+        {"Memo2", {408, 48, 112, 65}, nullptr},
+        {"Button2", {408, 192, 111, 25}, "Zapisz plik FFTSES"},
+        {"Button3", {408, 248, 111, 25}, "Dalej"},
+    };
+    for (const Control& c : controls) {
+        auto* w = form.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(label->text(), QString::fromUtf8(c.text)) << c.name;
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(c.text)) << c.name;
+        }
+    }
+    for (const char* name : {"Memo1", "Memo2"}) {
+        EXPECT_EQ(memo(name).lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_EQ(memo(name).verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(memo(name).horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_FALSE(memo(name).isReadOnly());
+    }
+    // Tab order: Memo1, Button1, Memo2, Button2, Button3.
+    QStringList order;
+    QWidget* w = &memo("Memo1");
+    do {
+        if (w->parentWidget() == &form && w->focusPolicy() != Qt::NoFocus)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != &memo("Memo1"));
+    EXPECT_EQ(order, QStringList({"Memo1", "Button1", "Memo2", "Button2", "Button3"}));
+    const auto* picture = form.findChild<QLabel*>(QStringLiteral("Image1"));
+    EXPECT_EQ(picture->pixmap().size(), QSize(104, 94));
+    EXPECT_EQ(picture->alignment(), Qt::AlignCenter);
+}
+
+TEST_F(Form2Test, StartsWithEmptyBoxesAndClearFlags) {
+    EXPECT_EQ(memoBytes("Memo1"), "");
+    EXPECT_EQ(memoBytes("Memo2"), "");
+    EXPECT_FALSE(form.PointsEntered);
+    EXPECT_FALSE(form.InputLoaded);
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(Form2Test, LoadRewritesTheWorkedExampleByteForByte) {
+    writeBytes(path("input.f05"), "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n"
+                                  "EXTRACT,CONDUCTOR-GPR,,,\r\nL8\r\n");
+    setMemo("Memo2", "12\r\n15");
+    load(path("input.f05"));
+
+    EXPECT_EQ(memoBytes("Memo1"), "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n"
+                                  "      EXTRACT,CONDUCTOR-GPR,,,12,12\r\n"
+                                  "      EXTRACT,CONDUCTOR-GPR,,,15,15\r\nL8\r\n");
+    EXPECT_TRUE(form.PointsEntered);
+    EXPECT_TRUE(form.InputLoaded);
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(Form2Test, LoadWithoutPointsShowsOnlyItsBox) {
+    form.PointsEntered = true;
+    setMemo("Memo1", "kept\r\n");
+    click("Button1");
+
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
+    EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie wprowadziłeś numerów punktów !"));
+    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
+    EXPECT_EQ(platform.boxes[0].owner, &form);
+    EXPECT_EQ(platform.openDialogsShown, 0);
+    EXPECT_FALSE(form.PointsEntered);
+    EXPECT_FALSE(form.InputLoaded);
+    EXPECT_EQ(memoBytes("Memo1"), "kept\r\n");
+}
+
+TEST_F(Form2Test, CancelledDialogOnAFreshWindowLeavesJustTheExtractionLines) {
+    setMemo("Memo2", "3\r\n4\r\n");
+    click("Button1");
+
+    EXPECT_EQ(platform.openDialogsShown, 1);
+    EXPECT_EQ(memoBytes("Memo1"), P + "3,3\r\n" + P + "4,4\r\n");
+    EXPECT_TRUE(form.InputLoaded);
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(Form2Test, RepeatedLoadWithoutAFileReplacesTheFirstLineOfTheLastRun) {
+    writeBytes(path("input.f05"), "A\r\nEXTRACT,CONDUCTOR-GPR,,,\r\nB");
+    setMemo("Memo2", "1\r\n2");
+    load(path("input.f05"));
+    setMemo("Memo2", "7");
+    click("Button1");
+
+    EXPECT_EQ(memoBytes("Memo1"), "A\r\n" + P + "7,7\r\n" + P + "2,2\r\nB");
+}
+
+TEST_F(Form2Test, EmptyPointLinesAndTrailingBreaks) {
+    setMemo("Memo2", "12\r\n\r\n\r\n");
+    click("Button1");
+    EXPECT_EQ(memoBytes("Memo1"), P + "12,12\r\n" + P + ",\r\n" + P + ",\r\n");
+}
+
+TEST_F(Form2Test, FileWithoutTheCommandKeepsEveryLineAndSaysWhere) {
+    writeBytes(path("input.f05"), "first\r\nsecond\r\n");
+    setMemo("Memo2", "5");
+    load(path("input.f05"));
+
+    EXPECT_EQ(memoBytes("Memo1"), P + "5,5\r\nfirst\r\nsecond\r\n");
+    EXPECT_TRUE(form.InputLoaded);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Information);
+    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("UWAGA"));
+    EXPECT_EQ(platform.boxes[0].text,
+              QStringLiteral("Nie znaleziono polecenia EXTRACT,CONDUCTOR-GPR,,, – polecenia dla "
+                             "punktów wstawiono na początku pliku."));
+    EXPECT_EQ(platform.boxes[0].owner, &form);
+}
+
+TEST_F(Form2Test, RawBytesSurviveLoadAndSave) {
+    std::string high;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        high += static_cast<char>(byte);
+    std::string file = "A\r" + high + "\rEXTRACT,CONDUCTOR-GPR,,,\rB\r";
+    file += std::string("tail\0after", 10);
+    writeBytes(path("input.f05"), file);
+    setMemo("Memo2", "9");
+    load(path("input.f05"));
+
+    const std::string expected = "A\r\n" + high + "\r\n" + P + "9,9\r\nB\r\ntail";
+    EXPECT_EQ(memoBytes("Memo1"), expected);
+
+    platform.saveAnswers.push_back(QString::fromStdString(path("output.f05")));
+    click("Button2");
+    EXPECT_EQ(readBytes(path("output.f05")), expected);
+    EXPECT_TRUE(platform.boxesOf(FakePlatform::Box::Error).empty());
+
+    // Loading the saved file again gives the same bytes.
+    LineList reloaded;
+    reloaded.loadFromFile(path("output.f05"));
+    EXPECT_EQ(reloaded.text(), expected);
+}
+
+TEST_F(Form2Test, SaveWritesTheUsersEdits) {
+    setMemo("Memo2", "1");
+    click("Button1");
+    setMemo("Memo1", "edited \xB3\r\nno final break");
+    platform.saveAnswers.push_back(QString::fromStdString(path("out.f05")));
+    click("Button2");
+    EXPECT_EQ(readBytes(path("out.f05")), "edited \xB3\r\nno final break");
+}
+
+TEST_F(Form2Test, SaveBeforeALoadIsRefused) {
+    click("Button2");
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
+    EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie wczytałeś pliku !"));
+    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
+    EXPECT_EQ(platform.boxes[0].owner, &form);
+    EXPECT_EQ(platform.saveDialogsShown, 0);
+}
+
+TEST_F(Form2Test, CancelledSaveWritesNothing) {
+    form.InputLoaded = true;
+    click("Button2");
+    EXPECT_EQ(platform.saveDialogsShown, 1);
+    EXPECT_TRUE(fs::is_empty(mDir));
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(Form2Test, UnreadableInputFileShowsTheErrorAndChangesNothingElse) {
+    fs::create_directory(mDir / "folder");
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {path("missing.f05"),
+         "Cannot open file \"" + path("missing.f05") + "\". No such file or directory."},
+        {path("folder"), "Cannot open file \"" + path("folder") + "\". Is a directory."},
+    };
+    for (const Case& c : cases) {
+        platform.boxes.clear();
+        form.PointsEntered = false;
+        setMemo("Memo1", "kept\r\nEXTRACT,CONDUCTOR-GPR,,,\r\n");
+        setMemo("Memo2", "1");
+        load(c.file);
+
+        ASSERT_EQ(platform.boxes.size(), 1u) << c.file;
+        EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Error);
+        EXPECT_EQ(platform.boxes[0].text.toStdString(), c.message);
+        EXPECT_TRUE(form.PointsEntered);
+        EXPECT_FALSE(form.InputLoaded);
+        EXPECT_EQ(memoBytes("Memo1"), "kept\r\nEXTRACT,CONDUCTOR-GPR,,,\r\n");
+    }
+}
+
+TEST_F(Form2Test, UncreatableSaveTargetShowsTheError) {
+    form.InputLoaded = true;
+    setMemo("Memo1", "text\r\n");
+    const std::string target = path("no-such-folder/out.f05");
+    platform.saveAnswers.push_back(QString::fromStdString(target));
+    click("Button2");
+
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Error);
+    EXPECT_EQ(platform.boxes[0].text.toStdString(),
+              "Cannot create file \"" + target + "\". No such file or directory.");
+    EXPECT_EQ(memoBytes("Memo1"), "text\r\n");
+}
+
+struct FlagCase {
+    const char* name;
+    bool pointsEntered;
+    bool inputLoaded;
+};
+
+class Form2NextTest : public Form2Test, public testing::WithParamInterface<FlagCase> {};
+
+TEST_P(Form2NextTest, RefusedUnlessBothFlagsAreSet) {
+    const FlagCase& c = GetParam();
+    form.PointsEntered = c.pointsEntered;
+    form.InputLoaded = c.inputLoaded;
+    form.show();
+    click("Button3");
+
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
+    EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie zapisałeś pliku  !"));
+    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
+    EXPECT_EQ(platform.boxes[0].owner, &form);
+    EXPECT_EQ(form.PointsEntered, c.pointsEntered);
+    EXPECT_FALSE(form.InputLoaded);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form3.isVisible());
+    EXPECT_TRUE(platform.startedPrograms.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, Form2NextTest,
+                         testing::Values(FlagCase{"NeitherSet", false, false},
+                                         FlagCase{"OnlyPoints", true, false},
+                                         FlagCase{"OnlyInput", false, true}),
+                         [](const testing::TestParamInfo<FlagCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(Form2Test, NextRunsTheResultsStepThenStartsTheBatchRunner) {
+    form.PointsEntered = true;
+    form.InputLoaded = true;
+    form.show();
+    bool checked = false;
+    QTimer::singleShot(0, &form3, [&] {
+        checked = true;
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(form3.isVisible());
+        EXPECT_TRUE(platform.startedPrograms.empty()) << "started before the results step ended";
+        form3.close();
+    });
+    click("Button3");
+
+    EXPECT_TRUE(checked);
+    ASSERT_EQ(platform.startedPrograms.size(), 1u);
+    EXPECT_EQ(platform.startedPrograms[0],
+              QStringLiteral("C:\\Program Files\\SESSoftware 2006\\Sesbat.exe"));
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "results/cli/batchconvert.h"
+
+#include "results/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMarker = " POINT      1   ";
+
+// A results line whose value field (positions 26 to 34) is `field`.
+std::string valueLine(const std::string& field) {
+    return std::string(25, ' ') + field;
+}
+
+std::string templateText(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "T" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// Three points, the third running to the end of the file: rows of 3, 2, 3
+// and 0 samples, with a skipped short field and a skipped field without "."
+// in row 1.
+std::string threePoints() {
+    const std::vector<std::string> lines{
+        kMarker,
+        valueLine("     1200"),
+        valueLine("   -850.5"),
+        valueLine("  12.345 "),
+        valueLine("  2500000"),
+        valueLine("2500000.0"),
+        " END",
+        "",
+        "",
+        "",
+        "",
+        kMarker,
+        valueLine("     2000"),
+        valueLine("   1500.5"),
+        " x",
+        " x",
+        " x",
+        " x",
+        " x",
+        kMarker,
+        valueLine("    -5000"),
+        valueLine("  -49999."),
+        valueLine("     7.25"),
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class BatchConvert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "velunor-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (mDir / name).string(); }
+
+    void write(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const { return readAt(path(name)); }
+    static std::string readAt(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // A results file and its template in folder `dir`.
+    void writeCase(const std::string& dir, const std::string& results,
+                   int templateLines = 20) const {
+        write(dir + "/FT01.F85", results);
+        write(dir + "/pusty.mod", templateText(templateLines));
+    }
+
+    int run(const std::vector<std::string>& args) {
+        mOut.str({});
+        mErr.str({});
+        return runBatchConvert(args, mOut, mErr);
+    }
+
+    std::vector<std::string> filesUnder() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(mDir))
+            files.push_back(fs::relative(entry.path(), mDir).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path mDir;
+    std::ostringstream mOut;
+    std::ostringstream mErr;
+};
+
+// The results window converts with the working directory set to the
+// results file's folder and the plain names "pusty.mod" and "transit.mod".
+std::string convertAsTheWizard(const fs::path& dir) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    std::string failure;
+    try {
+        convertResultFiles((dir / "FT01.F85").string(), "pusty.mod", "transit.mod");
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    fs::current_path(before);
+    return failure;
+}
+
+struct SameModuleCase {
+    const char* name;
+    std::string results;
+    int templateLines;
+};
+
+class SameModule : public BatchConvert, public ::testing::WithParamInterface<SameModuleCase> {};
+
+TEST_P(SameModule, TheWizardAndTheBatchWriteTheSameBytes) {
+    const SameModuleCase& c = GetParam();
+    writeCase("wizard", c.results, c.templateLines);
+    writeCase("batch", c.results, c.templateLines);
+
+    ASSERT_EQ(convertAsTheWizard(mDir / "wizard"), "");
+    EXPECT_EQ(run({path("batch/FT01.F85")}), 0) << mErr.str();
+    EXPECT_EQ(mErr.str(), "");
+    EXPECT_EQ(read("batch/transit.mod"), read("wizard/transit.mod"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, SameModule,
+    ::testing::Values(SameModuleCase{"ThreePoints", threePoints(), 20},
+                      SameModuleCase{"TemplateOfNineteenLines", threePoints(), 19},
+                      SameModuleCase{"TemplateTooShort", threePoints(), 5},
+                      SameModuleCase{"CrOnlyBreaks", kMarker + "\r" + valueLine("     1000") + "\r",
+                                     20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchConvert, TheResultsWindowFixtureGivesItsExpectedModule) {
+    const fs::path data = fs::path(VELUNOR_RESULTS_TEST_DATA) / "several-points";
+    fs::create_directory(mDir / "case");
+    fs::copy_file(data / "FT01.F85", mDir / "case/FT01.F85");
+    fs::copy_file(data / "pusty.mod", mDir / "case/pusty.mod");
+
+    EXPECT_EQ(run({path("case/FT01.F85")}), 0) << mErr.str();
+    EXPECT_EQ(read("case/transit.mod"), readAt(data / "transit.mod"));
+}
+
+TEST_F(BatchConvert, ReportsEachFileAndHonoursTemplateAndOutput) {
+    writeCase("a", threePoints());
+    write("shared/template.mod", templateText(19));
+
+    EXPECT_EQ(run({path("a/FT01.F85")}), 0);
+    EXPECT_EQ(mOut.str(), path("a/FT01.F85") + " → " + path("a/transit.mod") +
+                              ": próbki w module: 3; próbki w wierszach 1–4: 3, 2, 3, 0\n");
+
+    EXPECT_EQ(run({"--template", path("shared/template.mod"), "--output=" + path("out/x.mod"),
+                   path("a/FT01.F85")}),
+              1);
+    EXPECT_EQ(
+        mErr.str().rfind(path("a/FT01.F85") + ": Cannot create file \"" + path("out/x.mod"), 0), 0u)
+        << mErr.str();
+    fs::create_directory(mDir / "out");
+    EXPECT_EQ(run({"--template", path("shared/template.mod"), "--output=" + path("out/x.mod"),
+                   path("a/FT01.F85")}),
+              0)
+        << mErr.str();
+    EXPECT_EQ(read("out/x.mod"),
+              templateText(19) + "W[1]:=     1200\r\nW[2]:=   -850.5\r\nW[3]:=2500000.0\r\n");
+}
+
+TEST_F(BatchConvert, GoodFilesAreWrittenAndAFailedOneKeepsItsEarlierModule) {
+    writeCase("good1", threePoints());
+    writeCase("badint", kMarker + "\n" + valueLine("  12.5   ") + "\n");
+    write("badint/transit.mod", "earlier module\r\n");
+    writeCase("noseries", "nothing here\n");
+    writeCase("good2", kMarker + "\n" + valueLine("     1000") + "\n");
+    write("notemplate/FT01.F85", threePoints());
+
+    EXPECT_EQ(run({path("good1/FT01.F85"), path("badint/FT01.F85"), path("missing/FT01.F85"),
+                   path("noseries/FT01.F85"), path("notemplate/FT01.F85"), path("good2/FT01.F85")}),
+              1);
+
+    EXPECT_EQ(mErr.str(),
+              path("badint/FT01.F85") + ": '  12.5   ' is not a valid integer value.\n" +
+                  path("missing/FT01.F85") + ": Cannot open file \"" + path("missing/FT01.F85") +
+                  "\". No such file or directory.\n" + path("noseries/FT01.F85") +
+                  ": W pliku wyników nie znaleziono serii wartości punktu.\n" +
+                  path("notemplate/FT01.F85") + ": Cannot open file \"" +
+                  path("notemplate/pusty.mod") + "\". No such file or directory.\n");
+    EXPECT_EQ(read("badint/transit.mod"), "earlier module\r\n");
+    EXPECT_FALSE(fs::exists(mDir / "noseries/transit.mod"));
+    EXPECT_FALSE(fs::exists(mDir / "notemplate/transit.mod"));
+    EXPECT_TRUE(fs::exists(mDir / "good1/transit.mod"));
+    EXPECT_EQ(read("good2/transit.mod"), templateText(19) + "W[1]:=     1000\r\n" + "T19\r\n");
+
+    std::istringstream lines(mOut.str());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+        ++count;
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(BatchConvert, AFolderGivenAsResultsFileFailsOnlyThatFile) {
+    fs::create_directories(mDir / "dir/FT01.F85");
+    write("dir/pusty.mod", templateText(20));
+    EXPECT_EQ(run({path("dir/FT01.F85")}), 1);
+    EXPECT_EQ(mErr.str().rfind(path("dir/FT01.F85") + ": Cannot open file \"", 0), 0u);
+    EXPECT_FALSE(fs::exists(mDir / "dir/transit.mod"));
+}
+
+TEST_F(BatchConvert, SamplesAreWrittenAsCsv) {
+    writeCase("a", threePoints());
+    EXPECT_EQ(run({"--samples", path("a/samples.csv"), path("a/FT01.F85")}), 0) << mErr.str();
+    EXPECT_EQ(read("a/samples.csv"), "probka,punkt_1,punkt_2,punkt_3,punkt_4\n"
+                                     "1,1200,2000,-5000,\n"
+                                     "2,-850,1500,-49999,\n"
+                                     "3,2500000,,7,\n");
+    EXPECT_TRUE(fs::exists(mDir / "a/transit.mod"));
+
+    EXPECT_EQ(samplesCsv(SampleTable{}), "probka,punkt_1,punkt_2,punkt_3,punkt_4\n");
+}
+
+TEST_F(BatchConvert, AFailedConversionWritesNoCsv) {
+    writeCase("a", "nothing here\n");
+    EXPECT_EQ(run({"--samples", path("a/samples.csv"), path("a/FT01.F85")}), 1);
+    EXPECT_FALSE(fs::exists(mDir / "a/samples.csv"));
+}
+
+// Each call would make two outputs meet on one file, or an output destroy
+// an input; it must stop with status 2 before anything is written.
+struct ClashCase {
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the test's folder
+};
+
+class Clash : public BatchConvert, public ::testing::WithParamInterface<ClashCase> {};
+
+TEST_P(Clash, WritesNothing) {
+    writeCase("a", threePoints());
+    write("a/FT02.F85", threePoints());
+    writeCase("b", threePoints());
+    const std::vector<std::string> before = filesUnder();
+
+    std::vector<std::string> args;
+    for (std::string arg : GetParam().args) {
+        if (const std::size_t at = arg.find('@'); at != std::string::npos)
+            arg.replace(at, 1, mDir.string());
+        args.push_back(arg);
+    }
+    EXPECT_EQ(run(args), 2);
+    EXPECT_EQ(mOut.str(), "");
+    EXPECT_NE(mErr.str().find("niczego nie zapisano"), std::string::npos) << mErr.str();
+    EXPECT_EQ(filesUnder(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Clash,
+    ::testing::Values(
+        ClashCase{"TwoResultsInOneFolder", {"@/b/FT01.F85", "@/a/FT01.F85", "@/a/FT02.F85"}},
+        ClashCase{"DotDotNamesTheSameFolder",
+                  {"@/b/FT01.F85", "@/b/../a/FT01.F85", "@/a/FT02.F85"}},
+        ClashCase{"OneFileTwice", {"@/a/FT01.F85", "@/a/./FT01.F85"}},
+        ClashCase{"SamplesOntoTheModule", {"--samples", "@/a/transit.mod", "@/a/FT01.F85"}},
+        ClashCase{"OutputOntoTheResults", {"--output", "@/a/FT01.F85", "@/a/FT01.F85"}},
+        ClashCase{"OutputOntoTheTemplate", {"--output", "@/a/pusty.mod", "@/a/FT01.F85"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchConvert, ClashingFoldersNamedRelativelyAreFound) {
+    writeCase("a", threePoints());
+    write("a/FT02.F85", threePoints());
+    const fs::path before = fs::current_path();
+    fs::current_path(mDir);
+    const int status = run({"a/FT01.F85", "b/../a/FT02.F85"});
+    fs::current_path(before);
+    EXPECT_EQ(status, 2);
+    EXPECT_FALSE(fs::exists(mDir / "a/transit.mod"));
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class Usage : public BatchConvert, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Usage, IsRefusedWithStatusTwo) {
+    EXPECT_EQ(run(GetParam().args), 2);
+    EXPECT_EQ(mOut.str(), "");
+    EXPECT_EQ(mErr.str().rfind("velunor-convert: ", 0), 0u) << mErr.str();
+    EXPECT_NE(mErr.str().find("velunor-convert --help"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Usage,
+    ::testing::Values(
+        UsageCase{"NoResultsFile", {}}, UsageCase{"OnlyOptions", {"--template", "t.mod"}},
+        UsageCase{"UnknownOption", {"--fast", "FT01.F85"}},
+        UsageCase{"MissingValue", {"FT01.F85", "--output"}},
+        UsageCase{"RepeatedOption", {"--template", "a", "--template=b", "FT01.F85"}},
+        UsageCase{"OutputWithTwoFiles", {"--output", "x.mod", "a/FT01.F85", "b/FT01.F85"}},
+        UsageCase{"SamplesWithTwoFiles", {"--samples", "x.csv", "a/FT01.F85", "b/FT01.F85"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchConvert, HelpAndVersion) {
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(mOut.str(), std::string("velunor-convert ") + VELUNOR_VERSION + "\n");
+
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(mOut.str().rfind("Użycie: velunor-convert [OPCJE] WYNIKI...\n", 0), 0u);
+    EXPECT_NE(mOut.str().find("--samples"), std::string::npos);
+    EXPECT_EQ(mErr.str(), "");
+
+    EXPECT_EQ(run({"-h"}), 0);
+    EXPECT_FALSE(mOut.str().empty());
+}
+
+TEST_F(BatchConvert, AfterDoubleDashADashNameIsAResultsFile) {
+    writeCase("a", threePoints());
+    fs::rename(mDir / "a/FT01.F85", mDir / "a/--help");
+    EXPECT_EQ(run({"--", path("a/--help")}), 0) << mErr.str();
+    EXPECT_TRUE(fs::exists(mDir / "a/transit.mod"));
+}
+
+} // namespace

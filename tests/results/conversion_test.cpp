@@ -1,0 +1,335 @@
+#include "results/conversion.h"
+
+#include "common/usererror.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 25 characters before the value field: a time column, no marker in it.
+const std::string kPrefix = "   1.0000E-06            ";
+const std::string kMarker = " POINT      1   ";
+
+std::string valueLine(const std::string& field) { return kPrefix + field; }
+
+LineList listOf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    LineList list;
+    list.setText(text);
+    return list;
+}
+
+LineList templateOf(int lines)
+{
+    std::vector<std::string> text;
+    for (int i = 0; i < lines; ++i)
+        text.push_back("T" + std::to_string(i));
+    return listOf(text);
+}
+
+std::string templateText(int from, int to)
+{
+    std::string text;
+    for (int i = from; i < to; ++i)
+        text += "T" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+template <typename Body>
+std::string errorOf(Body body)
+{
+    try {
+        body();
+    } catch (const UserError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string read(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void write(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly)
+{
+    EXPECT_EQ(valueField(std::string(24, 'a') + "b"), "");
+    EXPECT_EQ(valueField(std::string(25, 'a') + "b"), "b");
+    EXPECT_EQ(valueField(std::string(25, 'a') + "12345"), "12345");
+    EXPECT_EQ(valueField(std::string(25, 'a') + "123456789xyz"), "123456789");
+}
+
+// A later sample of a pass: the first sample is a plain integer, the field
+// under test comes second.
+struct LaterSampleCase {
+    const char* name;
+    std::string field;
+    bool accepted;
+    std::int32_t stored;
+};
+
+class LaterSample : public testing::TestWithParam<LaterSampleCase> {};
+
+TEST_P(LaterSample, IsCutAtTheFirstPointAndNeedsSixCharacters)
+{
+    const LaterSampleCase& c = GetParam();
+    const ConversionResult r = convertResults(
+        listOf({kMarker, valueLine("     1000"), valueLine(c.field)}), templateOf(19));
+    if (c.accepted) {
+        EXPECT_EQ(r.samples[0], (SampleRow{1000, c.stored}));
+        EXPECT_EQ(std::string(r.module.get(20)), "W[2]:=" + c.field);
+    } else {
+        EXPECT_EQ(r.samples[0], (SampleRow{1000}));
+        EXPECT_EQ(r.module.count(), 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LaterSample,
+    testing::Values(LaterSampleCase{"FourBlanks427_5", "    427.5", true, 427},
+                    LaterSampleCase{"SixBlanks4_2", "      4.2", true, 4},
+                    LaterSampleCase{"ThreeBlanks12_345", "   12.345", false, 0},
+                    LaterSampleCase{"NoPoint", "   123456", false, 0},
+                    LaterSampleCase{"PointAtEight", "  -1234.", true, -1234},
+                    LaterSampleCase{"HexBeforePoint", "   $FF.0", true, 255},
+                    LaterSampleCase{"ShortLine", "1234.", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FirstSample, TakesTheWholeFieldSoAPointFailsTheIntegerConversion)
+{
+    for (const std::string field : {"    427.5", "      4.2", "   12.345"})
+        EXPECT_EQ(errorOf([&] { convertResults(listOf({kMarker, valueLine(field)}), templateOf(19)); }),
+                  "'" + field + "' is not a valid integer value");
+    // A later sample of row 1 fails the same way on its integer part.
+    EXPECT_EQ(errorOf([&] {
+                  convertResults(listOf({kMarker, valueLine("     1000"), valueLine(" 12x45.0")}),
+                                 templateOf(19));
+              }),
+              "' 12x45' is not a valid integer value");
+}
+
+TEST(Markers, NoMarkerLineIsAnError)
+{
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{}, {valueLine("     1000"), "x      1  "}})
+        EXPECT_EQ(errorOf([&] { convertResults(listOf(lines), templateOf(30)); }),
+                  "W pliku wyników nie znaleziono serii wartości punktu");
+}
+
+TEST(Markers, AMarkerAnywhereInALineCountsAndOnlyElevenAreKept)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 14; ++i)
+        lines.push_back(i % 2 ? "x      1   y" : "      1   ");
+    lines.insert(lines.begin() + 3, "no marker:      1  ");
+    const ConversionResult r = convertResults(listOf(lines), templateOf(0));
+    EXPECT_EQ(r.MarkerLines, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(Markers, ASingleMarkerGivesRowOneEverythingToTheLastLine)
+{
+    std::vector<std::string> lines{"header", kMarker};
+    lines.push_back(valueLine("    10000"));
+    for (int i = 2; i <= 8; ++i)
+        lines.push_back(valueLine("   " + std::to_string(i) + "0000.0"));
+    const ConversionResult r = convertResults(listOf(lines), templateOf(19));
+    EXPECT_EQ(r.samples[0], (SampleRow{10000, 20000, 30000, 40000, 50000, 60000, 70000, 80000}));
+    EXPECT_EQ(r.assignmentLines, 8);
+    EXPECT_TRUE(r.samples[1].empty());
+    EXPECT_TRUE(r.samples[2].empty());
+    EXPECT_TRUE(r.samples[3].empty());
+}
+
+// Each point's series is its own block: from its marker line through six
+// lines before the next marker, the last through the end of the text.
+TEST(Blocks, EveryRowReadsItsOwnPoint)
+{
+    std::vector<std::string> lines;
+    for (int point = 1; point <= 5; ++point) {
+        lines.push_back(kMarker);
+        lines.push_back(valueLine("    " + std::to_string(point) + "0000"));
+        lines.push_back(valueLine("   " + std::to_string(point) + "1111.5"));
+        // Cut off by the end-of-block rule, although acceptable.
+        lines.push_back(valueLine("   " + std::to_string(point) + "9999.5"));
+        for (int h = 0; h < 4; ++h)
+            lines.push_back(" header");
+    }
+    const ConversionResult r = convertResults(listOf(lines), templateOf(19));
+    EXPECT_EQ(r.MarkerLines, (std::vector<int>{0, 8, 16, 24, 32}));
+    EXPECT_EQ(r.samples[0], (SampleRow{10000, 11111}));
+    EXPECT_EQ(r.samples[1], (SampleRow{20000, 21111}));
+    EXPECT_EQ(r.samples[2], (SampleRow{30000, 31111}));
+    EXPECT_EQ(r.samples[3], (SampleRow{40000, 41111}));
+    EXPECT_EQ(r.assignmentLines, 2);
+}
+
+TEST(Blocks, AMarkerCloserThanSixLinesLeavesTheRowEmpty)
+{
+    const ConversionResult r = convertResults(
+        listOf({kMarker, valueLine("     1000"), kMarker, valueLine("     2000")}), templateOf(19));
+    EXPECT_TRUE(r.samples[0].empty());
+    EXPECT_EQ(r.samples[1], (SampleRow{2000}));
+    EXPECT_EQ(r.module.text(), templateText(0, 19));
+}
+
+TEST(Blocks, ABadValueEndsOnlyALaterRow)
+{
+    std::vector<std::string> lines{kMarker, valueLine("     1000"), "", "", "", "", "",
+                                   kMarker, valueLine("     2000"), valueLine("  12x45.0"),
+                                   valueLine("   3000.0")};
+    const ConversionResult r = convertResults(listOf(lines), templateOf(19));
+    EXPECT_EQ(r.samples[0], (SampleRow{1000}));
+    EXPECT_EQ(r.samples[1], (SampleRow{2000}));
+}
+
+struct TemplateCase {
+    const char* name;
+    int templateLines;
+    std::string expected;
+};
+
+class TemplateSize : public testing::TestWithParam<TemplateCase> {};
+
+TEST_P(TemplateSize, AssignmentLinesGoToIndexNineteenOrNowhere)
+{
+    const TemplateCase& c = GetParam();
+    const ConversionResult r = convertResults(
+        listOf({kMarker, valueLine("     1000"), valueLine("   -200.0")}), templateOf(c.templateLines));
+    EXPECT_EQ(r.module.text(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TemplateSize,
+    testing::Values(TemplateCase{"TenLines", 10, templateText(0, 10)},
+                    TemplateCase{"NineteenLines", 19,
+                                 templateText(0, 19) + "W[1]:=     1000\r\nW[2]:=   -200.0\r\n"},
+                    TemplateCase{"ThirtyLines", 30,
+                                 templateText(0, 19) + "W[1]:=     1000\r\nW[2]:=   -200.0\r\n" +
+                                     templateText(19, 30)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TemplateSize, NineteenLinesWithoutFinalBreakStillGetOneLineEach)
+{
+    LineList tmpl;
+    tmpl.setText(templateText(0, 18) + "T18");
+    const ConversionResult r =
+        convertResults(listOf({kMarker, valueLine("     1000"), valueLine("   -200.0")}), tmpl);
+    EXPECT_EQ(r.module.text(), templateText(0, 19) + "W[1]:=     1000\r\nW[2]:=   -200.0");
+}
+
+TEST(Limits, SamplesPast512GetNoLineAndARowStopsAt1001)
+{
+    std::vector<std::string> lines{kMarker, valueLine("        0")};
+    for (int i = 2; i <= 1001; ++i)
+        lines.push_back(valueLine("  " + std::to_string(100000 + i) + ".5"));
+    // Past sample 1001 nothing is converted: a bad value there is no error.
+    lines.push_back(valueLine("  12x45.0"));
+    lines.push_back(valueLine("  777777.0"));
+    const ConversionResult r = convertResults(listOf(lines), templateOf(20));
+
+    ASSERT_EQ(r.samples[0].size(), 1001u);
+    EXPECT_EQ(r.samples[0][1], 100002);
+    EXPECT_EQ(r.samples[0][1000], 101001);
+    EXPECT_EQ(r.assignmentLines, 512);
+    EXPECT_EQ(r.module.count(), 20 + 512);
+    EXPECT_EQ(r.module.get(19), "W[1]:=        0");
+    EXPECT_EQ(r.module.get(19 + 511), "W[512]:=  100512.");
+    EXPECT_EQ(r.module.get(19 + 512), "T19");
+}
+
+TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines)
+{
+    LineList results;
+    results.setText(std::string("\xff\x01 bin\r") + kMarker + "\r" + valueLine("     1000") + "\r" +
+                    valueLine("\x80\x90 12.0") + "\r" + std::string(100000, '\xfe'));
+    const ConversionResult r = convertResults(results, templateOf(19));
+    EXPECT_EQ(r.MarkerLines, (std::vector<int>{1}));
+    EXPECT_EQ(r.samples[0], (SampleRow{1000}));
+}
+
+class ResultFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velunor-conversion-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+    std::string path(const char* name) const { return (mDir / name).string(); }
+
+    ConversionResult run()
+    {
+        return convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod"));
+    }
+
+    fs::path mDir;
+};
+
+TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule)
+{
+    const fs::path data = fs::path(VELUNOR_RESULTS_TEST_DATA) / "several-points";
+    fs::copy_file(data / "FT01.F85", path("FT01.F85"));
+    fs::copy_file(data / "pusty.mod", path("pusty.mod"));
+
+    const ConversionResult r = run();
+    EXPECT_EQ(read(path("transit.mod")), read(data / "transit.mod"));
+    EXPECT_EQ(r.MarkerLines, (std::vector<int>{1, 14, 22}));
+    EXPECT_EQ(r.samples[0], (SampleRow{1200, -850, 31000}));
+    EXPECT_EQ(r.samples[1], (SampleRow{2000, 1500}));
+    EXPECT_EQ(r.samples[2], (SampleRow{-5000, -49999}));
+    EXPECT_TRUE(r.samples[3].empty());
+}
+
+TEST_F(ResultFiles, AFailureLeavesAnEarlierModuleAsItWas)
+{
+    write(path("transit.mod"), "earlier module\r\n");
+    write(path("pusty.mod"), templateText(0, 19));
+
+    write(path("FT01.F85"), kMarker + "\r\n" + valueLine("    427.5") + "\r\n");
+    EXPECT_EQ(errorOf([&] { run(); }), "'    427.5' is not a valid integer value");
+    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+
+    write(path("FT01.F85"), "no series here\r\n");
+    EXPECT_EQ(errorOf([&] { run(); }), "W pliku wyników nie znaleziono serii wartości punktu");
+    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+
+    fs::remove(path("pusty.mod"));
+    write(path("FT01.F85"), kMarker + "\r\n" + valueLine("     1000") + "\r\n");
+    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod") + "\". ", 0), 0u);
+    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+}
+
+TEST_F(ResultFiles, AFolderInPlaceOfTheResultsFileIsAnError)
+{
+    fs::create_directory(path("FT01.F85"));
+    write(path("pusty.mod"), templateText(0, 19));
+    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("FT01.F85") + "\". ", 0), 0u);
+    EXPECT_FALSE(fs::exists(path("transit.mod")));
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "results/unit3.h"
+
+#include "common/ui/wizard.h"
+#include "tests/support/fakeplatform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QByteArray kPrefix = "   1.0000E-06            ";
+const QColor kRed(255, 0, 0);
+const QColor kSilver(192, 192, 192);
+const QColor kButtonFace(0, 128, 128);
+
+// Two points whose traces run through the chosen pixels below.
+QByteArray twoPointResults()
+{
+    QByteArray text = " POINT      1   \r\n";
+    for (const char* field : {"        0", " 2500000.0", "-5000000.0", " 1000000.0", "  600000.0"})
+        text += kPrefix + field + "\r\n";
+    text += " END\r\n\r\n TIME\r\n ----\r\n ----\r\n";
+    text += " POINT      1   \r\n" + kPrefix + "  -100000\r\n" + kPrefix + "  200000.0\r\n";
+    return text;
+}
+
+QByteArray templateText()
+{
+    QByteArray text;
+    for (int i = 0; i < 19; ++i)
+        text += "T" + QByteArray::number(i) + "\r\n";
+    return text;
+}
+
+class Form3Test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDir.isValid());
+        mStartDir = QDir::currentPath();
+        // A cancelled dialog leaves the working directory where it was.
+        ASSERT_TRUE(QDir::setCurrent(mDir.path()));
+        mForm = std::make_unique<TForm3>(mWizard);
+        mWizard.Form3 = mForm.get();
+    }
+    void TearDown() override
+    {
+        mForm.reset();
+        QDir::setCurrent(mStartDir);
+    }
+
+    QString path(const QString& name) const { return mDir.filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    QPlainTextEdit& memo(const char* name) const
+    {
+        auto* memo = mForm->findChild<QPlainTextEdit*>(name);
+        EXPECT_NE(memo, nullptr);
+        return *memo;
+    }
+
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+    // Shows the window and lets the conversion queued by its first paint run.
+    void showAndConvert()
+    {
+        mForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mForm.get()));
+        ASSERT_TRUE(waitFor([this] { return mPlatform.openDialogsShown > 0; }));
+        QCoreApplication::processEvents();
+    }
+    std::vector<FakePlatform::Box> errors() const { return mPlatform.boxesOf(FakePlatform::Box::Error); }
+
+    QTemporaryDir mDir;
+    QString mStartDir;
+    FakePlatform mPlatform;
+    Wizard mWizard{mPlatform};
+    std::unique_ptr<TForm3> mForm;
+};
+
+TEST_F(Form3Test, OnlyTheFirstPaintOpensTheDialog)
+{
+    EXPECT_EQ(memo("Memo1").toPlainText(), "Memo1");
+    EXPECT_EQ(memo("Memo2").toPlainText(), "Memo2");
+    EXPECT_EQ(mForm->paintCount(), 0);
+
+    showAndConvert();
+    const int paintsBefore = mForm->paintCount();
+    EXPECT_GE(paintsBefore, 1);
+    mForm->repaint();
+    mForm->hide();
+    mForm->show();
+    QTest::qWait(50);
+    mForm->repaint();
+
+    EXPECT_GT(mForm->paintCount(), paintsBefore);
+    EXPECT_EQ(mPlatform.openDialogsShown, 1);
+    EXPECT_TRUE(memo("Memo1").isHidden());
+    EXPECT_TRUE(memo("Memo2").isHidden());
+    EXPECT_TRUE(memo("Memo1").toPlainText().isEmpty());
+    EXPECT_TRUE(memo("Memo2").toPlainText().isEmpty());
+}
+
+TEST_F(Form3Test, CancelWritesNothingAndDrawsNothing)
+{
+    writeFile("pusty.mod", templateText());
+    writeFile("transit.mod", "earlier module\r\n");
+    showAndConvert();
+
+    EXPECT_EQ(readFile("transit.mod"), "earlier module\r\n");
+    EXPECT_TRUE(mPlatform.boxes.empty());
+    EXPECT_FALSE(mForm->hasCharts());
+}
+
+TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing)
+{
+    writeFile("FT01.F85", twoPointResults());
+    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    showAndConvert();
+
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].text.startsWith("Cannot open file \"" + path("pusty.mod") + "\". "))
+        << errors()[0].text.toStdString();
+    EXPECT_TRUE(errors()[0].text.endsWith("."));
+    EXPECT_FALSE(QFile::exists(path("transit.mod")));
+    EXPECT_FALSE(mForm->hasCharts());
+}
+
+TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn)
+{
+    writeFile("pusty.mod", templateText());
+    writeFile("FT01.F85", "no series here\r\n");
+    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    showAndConvert();
+
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].text, "W pliku wyników nie znaleziono serii wartości punktu.");
+    EXPECT_FALSE(QFile::exists(path("transit.mod")));
+
+    StepWindow next(mWizard);
+    mWizard.Form4 = &next;
+    bool handedOver = false;
+    // Under a running main loop, as in the program: closing the next window
+    // ends every loop, and the main loop's end clears Qt's quit request,
+    // which would otherwise end every later modal loop at once.
+    QTimer::singleShot(0, mForm.get(), [&] {
+        QTimer::singleShot(0, &next, [&] {
+            handedOver = next.isVisible() && next.isInModalLoop() && !mForm->isVisible();
+            next.close();
+        });
+        mForm->findChild<QPushButton*>("Button1")->click();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(errors().size(), 1u);
+}
+
+TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint)
+{
+    writeFile("pusty.mod", templateText());
+    writeFile("FT01.F85", twoPointResults());
+    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    QPalette palette = mForm->palette();
+    palette.setColor(QPalette::Button, kButtonFace);
+    mForm->setPalette(palette);
+    showAndConvert();
+    ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
+    EXPECT_EQ(readFile("transit.mod"), templateText() + "W[1]:=        0\r\nW[2]:= 2500000.\r\n"
+                                                          "W[3]:=-5000000.\r\nW[4]:= 1000000.\r\n"
+                                                          "W[5]:=  600000.\r\n");
+
+    const QColor background = mForm->palette().color(QPalette::Window);
+    const auto check = [&](const QImage& image) {
+        const auto at = [&](int x, int y) { return image.pixelColor(x, y); };
+        // Frame 1 covers (40, 30) .. (239, 179).
+        for (const QPoint corner : {QPoint(40, 30), QPoint(239, 30), QPoint(40, 179), QPoint(239, 179)})
+            EXPECT_EQ(at(corner.x(), corner.y()), QColor(Qt::black)) << corner.x() << "," << corner.y();
+        for (const QPoint outside : {QPoint(39, 29), QPoint(240, 29), QPoint(39, 180), QPoint(240, 180)})
+            EXPECT_EQ(at(outside.x(), outside.y()), background) << outside.x() << "," << outside.y();
+        EXPECT_EQ(at(60, 60), kSilver);
+        EXPECT_EQ(at(45, 35), QColor(Qt::white));
+        // Above the glyphs of "Punkt nr 1".
+        EXPECT_EQ(at(40, 15), kButtonFace);
+        // Chart 1: from (50, 130) through every vertex but the last.
+        for (const QPoint vertex : {QPoint(50, 130), QPoint(51, 130), QPoint(52, 180), QPoint(53, 30),
+                                    QPoint(54, 150)})
+            EXPECT_EQ(at(vertex.x(), vertex.y()), kRed) << vertex.x() << "," << vertex.y();
+        EXPECT_NE(at(55, 142), kRed);
+        // Chart 2: its own point.
+        EXPECT_EQ(at(280, 130), kRed);
+        EXPECT_EQ(at(281, 128), kRed);
+        EXPECT_NE(at(282, 134), kRed);
+        // Charts 3 and 4 stay empty.
+        EXPECT_EQ(at(50, 310), kSilver);
+    };
+
+    check(mForm->grab().toImage());
+
+    // Covered and uncovered: the next paint draws the charts again.
+    mForm->hide();
+    mForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mForm.get()));
+    mForm->repaint();
+    check(mForm->grab().toImage());
+    EXPECT_EQ(mPlatform.openDialogsShown, 1);
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "common/ui/filedialogs.h"
+#include "common/ui/platform.h"
+#include "common/ui/programstart.h"
+#include "tests/support/eventscript.h"
+#include "tests/support/fakeplatform.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kBatchRunner = QStringLiteral("C:\\Program Files\\SESSoftware 2006\\Sesbat.exe");
+
+// Runs `answer` on the first modal widget that comes up while `call` runs.
+template <typename Call> void answerModal(Call&& call, std::function<void(QWidget&)> answer) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll.stop();
+            answer(*modal);
+        }
+    });
+    poll.start(10);
+    runMessageLoop([&] {
+        call();
+        requestApplicationEnd();
+    });
+}
+
+class InTempDir : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mDir.isValid());
+        mStartDir = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(mStartDir); }
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+    QTemporaryDir mDir;
+    QString mStartDir;
+};
+
+using FileDialogs = InTempDir;
+
+TEST_F(FileDialogs, AChosenFileMakesItsFolderTheWorkingDirectory) {
+    ASSERT_TRUE(QDir(mDir.path()).mkdir("wyniki"));
+    FakePlatform platform;
+    platform.openAnswers = {path("wyniki/FT01.F85")}; // need not exist
+    platform.saveAnswers = {std::nullopt};
+
+    EXPECT_EQ(runSaveDialog(platform, nullptr), std::nullopt);
+    EXPECT_EQ(QDir::currentPath(), mStartDir);
+
+    const auto chosen = runOpenDialog(platform, nullptr);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QFile::encodeName(path("wyniki/FT01.F85")).toStdString());
+    EXPECT_EQ(QDir::currentPath(), QDir(path("wyniki")).canonicalPath());
+
+    // A name relative to the working directory is made whole first.
+    platform.saveAnswers = {QStringLiteral("../kopia.mod")};
+    const auto saved = runSaveDialog(platform, nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(QDir(QFile::decodeName(saved->c_str())).absolutePath().section('/', -1), "kopia.mod");
+    EXPECT_EQ(QDir::currentPath(), QDir(mDir.path()).canonicalPath());
+}
+
+TEST_F(FileDialogs, DesktopOpenDialogTakesATypedNameOfAMissingFile) {
+    DesktopPlatform desktop;
+    const QString missing = path("brak.txt");
+    std::optional<QString> result;
+    answerModal([&] { result = desktop.openFileName(nullptr); },
+                [&](QWidget& modal) {
+                    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                    ASSERT_NE(dialog, nullptr);
+                    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+                    EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+                    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+                    EXPECT_EQ(dialog->windowTitle(), "Open");
+                    dialog->selectFile(missing);
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+    EXPECT_EQ(result, missing);
+}
+
+TEST_F(FileDialogs, DesktopSaveDialogOverwritesWithoutAsking) {
+    const QString existing = path("transit.mod");
+    std::ofstream(existing.toStdString()) << "x";
+    DesktopPlatform desktop;
+    std::optional<QString> result;
+    answerModal([&] { result = desktop.saveFileName(nullptr); },
+                [&](QWidget& modal) {
+                    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                    ASSERT_NE(dialog, nullptr);
+                    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+                    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+                    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
+                    EXPECT_EQ(dialog->windowTitle(), "Save As");
+                    dialog->selectFile(existing);
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+    EXPECT_EQ(result, existing);
+}
+
+struct BoxCase {
+    const char* name;
+    void (Platform::*show)(QWidget*, const QString&, const QString&);
+    QMessageBox::Icon icon;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DesktopBoxes : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(DesktopBoxes, ShowTextAndCaptionWithOneOkButtonOwnedByTheWindow) {
+    DesktopPlatform desktop;
+    QWidget owner;
+    owner.show();
+    bool seen = false;
+    answerModal([&] { (desktop.*GetParam().show)(&owner, "Wpisz numery punktów!", "Błąd"); },
+                [&](QWidget& modal) {
+                    auto* box = qobject_cast<QMessageBox*>(&modal);
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_EQ(box->text(), "Wpisz numery punktów!");
+                    EXPECT_EQ(box->windowTitle(), "Błąd");
+                    EXPECT_EQ(box->icon(), GetParam().icon);
+                    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+                    EXPECT_EQ(box->parentWidget(), &owner);
+                    seen = true;
+                    box->button(QMessageBox::Ok)->click();
+                });
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, DesktopBoxes,
+    testing::Values(BoxCase{"Message", &Platform::messageBox, QMessageBox::NoIcon},
+                    BoxCase{"Information", &Platform::informationBox, QMessageBox::Information},
+                    BoxCase{"Error", &Platform::errorBox, QMessageBox::Critical}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stand-in `wine` that writes down how it was started.
+class ProgramStart : public InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        const char* path = std::getenv("PATH");
+        mPath = path ? path : "";
+    }
+    void TearDown() override {
+        ::setenv("PATH", mPath.c_str(), 1);
+        InTempDir::TearDown();
+    }
+    void putWine(const QString& folder) {
+        QDir().mkpath(folder);
+        const QString script = folder + "/wine";
+        std::ofstream(script.toStdString())
+            << "#!/bin/sh\n"
+               "out=\""
+            << mDir.path().toStdString()
+            << "/started\"\n"
+               "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+               "{ echo \"$#\"; printf '%s\\n' \"$1\" \"$streams\";\n"
+               "  echo $$; cut -d' ' -f6 /proc/$$/stat; } > \"$out.part\"\n"
+               "mv \"$out.part\" \"$out\"\n";
+        ::chmod(script.toLocal8Bit().constData(), 0755);
+    }
+    QStringList record() const {
+        QFile file(path("started"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    std::string mPath;
+};
+
+TEST_F(ProgramStart, RunsTheBatchRunnerThroughWineInItsOwnSessionAndReapsIt) {
+    putWine(path("bin"));
+    ::setenv("PATH",
+             (path("missing") + ":" + path("bin") + ":" + QString::fromStdString(mPath))
+                 .toLocal8Bit()
+                 .constData(),
+             1);
+    DesktopPlatform().startProgram(kBatchRunner);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("started")); }, 10000));
+    const QStringList lines = record();
+    ASSERT_EQ(lines.size(), 7) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[1], kBatchRunner);
+    EXPECT_EQ(lines[2], "/dev/null");
+    EXPECT_EQ(lines[3], "/dev/null");
+    EXPECT_EQ(lines[4], "/dev/null");
+    EXPECT_EQ(lines[6], lines[5]) << "not a session leader";
+    // Gone from the process table, not left as a zombie.
+    const QString proc = "/proc/" + lines[5];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(proc); }, 10000));
+}
+
+TEST_F(ProgramStart, WithoutWineOnThePathNothingIsStarted) {
+    // A `wine` in the working directory is no program of the PATH, even
+    // when PATH has an empty or relative entry.
+    putWine(mDir.path());
+    QDir::setCurrent(mDir.path());
+    ::setenv("PATH", (":.:" + path("empty")).toLocal8Bit().constData(), 1);
+    startWindowsProgram(kBatchRunner);
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(path("started")));
+}
+
+} // namespace
