@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication application(argc, argv);
+    // Lets the desktop match the windows to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velunor.Velunor"));
     DesktopPlatform platform;
     return runWizard(platform);
 }
