@@ -1,17 +1,26 @@
 // Core speed against a floor measured in the same run on the same bytes:
 // reading the file and counting its lines with memchr. The files are made by
 // tools/run-benchmarks and named in VELUNOR_BENCH_DIR.
+//
+// "core_bench --peak-memory RESULTS TEMPLATE MODULE" runs one results
+// conversion instead and prints the process's peak resident size, so that
+// the figure is not mixed with what the benchmarks themselves allocated.
 
 #include "common/linelist.h"
+#include "common/usererror.h"
+#include "results/conversion.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +79,49 @@ void LineList_Save(benchmark::State& state, const char* name)
     std::remove(target.c_str());
 }
 
+// The whole results step on files: load, marker scan, the four rows and the
+// module save (which flushes the module to disk, as every save does).
+void Conversion_Files(benchmark::State& state, const char* name)
+{
+    const std::string results = benchFile(name);
+    const std::string moduleTemplate = benchFile("pusty.mod");
+    const std::string module = benchFile("transit.mod");
+    for (auto _ : state) {
+        try {
+            const ConversionResult result = convertResultFiles(results, moduleTemplate, module);
+            benchmark::DoNotOptimize(result.assignmentLines);
+        } catch (const UserError& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+    std::remove(module.c_str());
+}
+
+// Prints "<peak resident KiB> <results file bytes>" after one conversion.
+int peakMemory(const char* results, const char* moduleTemplate, const char* module)
+{
+    struct stat st {};
+    if (::stat(results, &st) != 0) {
+        std::perror(results);
+        return 2;
+    }
+    try {
+        const ConversionResult result = convertResultFiles(results, moduleTemplate, module);
+        if (result.assignmentLines == 0) {
+            std::fprintf(stderr, "conversion wrote no assignment line\n");
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld %lld\n", usage.ru_maxrss, static_cast<long long>(st.st_size));
+    return 0;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Floor_ReadCountLines, input10, "input-10mb.f05")->Unit(benchmark::kMillisecond);
@@ -79,4 +131,16 @@ BENCHMARK_CAPTURE(Floor_ReadCountLines, results100, "FT-100mb.F85")->Unit(benchm
 BENCHMARK_CAPTURE(LineList_Load, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LineList_Save, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHMARK_CAPTURE(Conversion_Files, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--peak-memory") == 0)
+        return peakMemory(argv[2], argv[3], argv[4]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include "fuzz/reference_linelist.h"
 #include "results/conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -28,10 +29,13 @@ struct Expected {
 Expected expectedConversion(const std::string& results)
 {
     Expected out;
-    const int count = reference::count(results);
+    std::vector<std::string> lines = reference::split(results).lines;
+    for (std::string& line : lines)
+        line.resize(std::min<std::size_t>(line.size(), 4096)); // a box line reads 4096 at most
+    const int count = static_cast<int>(lines.size());
     std::vector<int> markers;
     for (int i = 0; i < count && markers.size() < 11; ++i)
-        if (reference::get(results, i).find("      1   ") != std::string::npos)
+        if (lines[static_cast<std::size_t>(i)].find("      1   ") != std::string::npos)
             markers.push_back(i);
     if (markers.empty()) {
         out.error = "W pliku wyników nie znaleziono serii wartości punktu";
@@ -43,7 +47,7 @@ Expected expectedConversion(const std::string& results)
         int n = 0;
         for (int i = first; i <= last && n < 1001; ++i) {
             ++n;
-            const std::string line = reference::get(results, i);
+            const std::string& line = lines[static_cast<std::size_t>(i)];
             const std::string field = line.size() < 26 ? std::string() : line.substr(25, 9);
             std::string text = field;
             if (n > 1) {

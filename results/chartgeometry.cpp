@@ -24,15 +24,14 @@ const std::array<ChartPlace, 4> kCharts{{
 
 } // namespace
 
-std::vector<ChartShape> chartShapes(const SampleTable& samples)
-{
+std::vector<ChartShape> chartShapes(const SampleTable& samples) {
     std::vector<ChartShape> shapes;
     for (const ChartPlace& chart : kCharts) {
         const ChartFrame& f = chart.frame;
         shapes.emplace_back(f);
         for (int i = 1; i <= kVerticalGridLines; ++i)
-            shapes.emplace_back(ChartSegment{{f.left + kGridStep * i, f.top},
-                                             {f.left + kGridStep * i, f.bottom}});
+            shapes.emplace_back(
+                ChartSegment{{f.left + kGridStep * i, f.top}, {f.left + kGridStep * i, f.bottom}});
         for (int i = 1; i <= kHorizontalGridLines; ++i)
             shapes.emplace_back(ChartSegment{{f.left + 1, f.top + kGridStep * i},
                                              {f.right - 1, f.top + kGridStep * i}});
@@ -48,8 +47,8 @@ std::vector<ChartShape> chartShapes(const SampleTable& samples)
         const int drawn = std::min(static_cast<int>(row.size()), kChartSamples);
         trace.vertices.reserve(static_cast<std::size_t>(drawn));
         for (int i = 1; i <= drawn; ++i)
-            trace.vertices.push_back(
-                {start.x + i, start.y + row[static_cast<std::size_t>(i - 1)] / kSampleUnitsPerPixel});
+            trace.vertices.push_back({start.x + i, start.y + row[static_cast<std::size_t>(i - 1)] /
+                                                                 kSampleUnitsPerPixel});
         shapes.emplace_back(std::move(trace));
     }
     return shapes;

@@ -12,8 +12,7 @@
 
 namespace {
 
-QColor colourOf(ChartColour colour, const QPalette& palette)
-{
+QColor colourOf(ChartColour colour, const QPalette& palette) {
     switch (colour) {
     case ChartColour::Black:
         return Qt::black;
@@ -32,20 +31,20 @@ QColor colourOf(ChartColour colour, const QPalette& palette)
 }
 
 // A square cap paints both end pixels of a cosmetic line exactly.
-QPen linePen(const QColor& colour)
-{
+QPen linePen(const QColor& colour) {
     QPen pen(colour, 0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     pen.setCosmetic(true);
     return pen;
 }
 
-QPoint pointOf(ChartPoint p) { return {p.x, p.y}; }
+QPoint pointOf(ChartPoint p) {
+    return {p.x, p.y};
+}
 
 // A line without its end point. Qt's flat cap drops whichever end comes
 // last in its own drawing direction, which for an upward line is the start,
 // so the end pixel is clipped away instead.
-void drawSegment(QPainter& painter, QPoint from, QPoint to)
-{
+void drawSegment(QPainter& painter, QPoint from, QPoint to) {
     if (from == to)
         return;
     painter.save();
@@ -60,8 +59,8 @@ void drawSegment(QPainter& painter, QPoint from, QPoint to)
 
 } // namespace
 
-void paintCharts(QPainter& painter, const std::vector<ChartShape>& shapes, const QPalette& palette)
-{
+void paintCharts(QPainter& painter, const std::vector<ChartShape>& shapes,
+                 const QPalette& palette) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -76,13 +75,16 @@ void paintCharts(QPainter& painter, const std::vector<ChartShape>& shapes, const
                     painter.setBrush(colourOf(s.fill, palette));
                     // A QRect's outline runs from left to left + width, so
                     // the rectangle ends on right - 1 and bottom - 1.
-                    painter.drawRect(QRect(s.left, s.top, s.right - s.left - 1, s.bottom - s.top - 1));
+                    painter.drawRect(
+                        QRect(s.left, s.top, s.right - s.left - 1, s.bottom - s.top - 1));
                 } else if constexpr (std::is_same_v<Shape, ChartSegment>) {
                     painter.setPen(linePen(colourOf(s.colour, palette)));
                     drawSegment(painter, pointOf(s.from), pointOf(s.to));
                 } else if constexpr (std::is_same_v<Shape, ChartLabel>) {
-                    const QString text = QString::fromUtf8(s.text.data(), static_cast<qsizetype>(s.text.size()));
-                    const QRect cell(s.topLeft.x, s.topLeft.y, metrics.horizontalAdvance(text), metrics.height());
+                    const QString text =
+                        QString::fromUtf8(s.text.data(), static_cast<qsizetype>(s.text.size()));
+                    const QRect cell(s.topLeft.x, s.topLeft.y, metrics.horizontalAdvance(text),
+                                     metrics.height());
                     painter.fillRect(cell, colourOf(s.background, palette));
                     painter.setPen(colourOf(s.colour, palette));
                     painter.drawText(QPoint(s.topLeft.x, s.topLeft.y + metrics.ascent()), text);

@@ -14,8 +14,7 @@ constexpr std::size_t kFieldLength = 9;
 constexpr std::size_t kShortestValueText = 6;
 constexpr int kBlockEndBeforeNextMarker = 6;
 
-std::vector<int> scanMarkers(const LineList& results)
-{
+std::vector<int> scanMarkers(const LineList& results) {
     std::vector<int> markers;
     const int lines = results.count();
     for (int i = 0; i < lines && markers.size() < kMaxMarkerLines; ++i)
@@ -31,20 +30,18 @@ struct Block {
     int last = -1;
 };
 
-Block blockOf(const std::vector<int>& markers, std::size_t row, int lineCount)
-{
+Block blockOf(const std::vector<int>& markers, std::size_t row, int lineCount) {
     if (row >= markers.size())
         return {};
-    const int last = row + 1 < markers.size() ? markers[row + 1] - kBlockEndBeforeNextMarker
-                                              : lineCount - 1;
+    const int last =
+        row + 1 < markers.size() ? markers[row + 1] - kBlockEndBeforeNextMarker : lineCount - 1;
     return {markers[row], last};
 }
 
 // One pass over a block. Row 1 throws on a value that is not an integer and
 // collects its assignment lines; the other rows end at such a value.
 void readPass(const LineList& results, Block block, SampleRow& row,
-              std::vector<std::string>* assignments)
-{
+              std::vector<std::string>* assignments) {
     for (int i = block.first; i <= block.last && row.size() < kMaxSamples; ++i) {
         const std::string_view field = valueField(results.get(i));
         // The first sample of a pass takes the whole field, a later one its
@@ -73,8 +70,7 @@ void readPass(const LineList& results, Block block, SampleRow& row,
     }
 }
 
-ConversionResult convertFirstPoint(const LineList& results, const LineList& moduleTemplate)
-{
+ConversionResult convertFirstPoint(const LineList& results, const LineList& moduleTemplate) {
     ConversionResult result;
     result.MarkerLines = scanMarkers(results);
     if (result.MarkerLines.empty())
@@ -94,8 +90,7 @@ ConversionResult convertFirstPoint(const LineList& results, const LineList& modu
     return result;
 }
 
-void readFurtherPoints(const LineList& results, ConversionResult& result)
-{
+void readFurtherPoints(const LineList& results, ConversionResult& result) {
     for (std::size_t row = 1; row < result.samples.size(); ++row)
         readPass(results, blockOf(result.MarkerLines, row, results.count()), result.samples[row],
                  nullptr);
@@ -103,23 +98,20 @@ void readFurtherPoints(const LineList& results, ConversionResult& result)
 
 } // namespace
 
-std::string_view valueField(std::string_view line) noexcept
-{
+std::string_view valueField(std::string_view line) noexcept {
     if (line.size() <= kFieldStart)
         return {};
     return line.substr(kFieldStart, kFieldLength);
 }
 
-ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate)
-{
+ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate) {
     ConversionResult result = convertFirstPoint(results, moduleTemplate);
     readFurtherPoints(results, result);
     return result;
 }
 
 ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
-                                    const std::string& modulePath)
-{
+                                    const std::string& modulePath) {
     LineList results;
     results.loadFromFile(resultsPath);
     LineList moduleTemplate;

@@ -32,7 +32,8 @@ inline constexpr std::size_t kMaxMarkerLines = 11;
 inline constexpr int kMaxSamples = 1001;
 inline constexpr int kLastAssignedSample = 512;
 inline constexpr int kFirstAssignmentIndex = 19;
-inline constexpr const char* kNoSeriesError = "W pliku wyników nie znaleziono serii wartości punktu";
+inline constexpr const char* kNoSeriesError =
+    "W pliku wyników nie znaleziono serii wartości punktu";
 
 // Characters 26 to 34 of a line (counted from 1): fewer when the line ends
 // earlier, empty below 26 characters.

@@ -15,8 +15,8 @@
 #include <string>
 
 TForm3::TForm3(Wizard& wizard)
-    : StepWindow(wizard), mUi(std::make_unique<Ui::TForm3>())
-{
+    : StepWindow(wizard)
+    , mUi(std::make_unique<Ui::TForm3>()) {
     mUi->setupUi(this);
     finishLayout();
     connect(mUi->Button1, &QPushButton::clicked, this,
@@ -25,8 +25,7 @@ TForm3::TForm3(Wizard& wizard)
 
 TForm3::~TForm3() = default;
 
-void TForm3::paintEvent(QPaintEvent*)
-{
+void TForm3::paintEvent(QPaintEvent*) {
     FormCreate();
     // The charts live in the window's state, not on its surface: whatever
     // covered the window, the next paint brings them back.
@@ -36,8 +35,7 @@ void TForm3::paintEvent(QPaintEvent*)
     }
 }
 
-void TForm3::FormCreate()
-{
+void TForm3::FormCreate() {
     ++PaintCount;
     if (PaintCount != 1)
         return;
@@ -47,8 +45,7 @@ void TForm3::FormCreate()
         this, [this] { guarded(mWizard.platform, [this] { convert(); }); }, Qt::QueuedConnection);
 }
 
-void TForm3::convert()
-{
+void TForm3::convert() {
     mUi->Memo1->clear();
     mUi->Memo1->hide();
     mUi->Memo2->clear();
@@ -64,8 +61,7 @@ void TForm3::convert()
     update();
 }
 
-void TForm3::Button1Click()
-{
+void TForm3::Button1Click() {
     hide();
     if (mWizard.Form4)
         mWizard.Form4->ShowModal();

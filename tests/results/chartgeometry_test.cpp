@@ -9,9 +9,7 @@
 
 namespace {
 
-template <typename Shape>
-std::vector<Shape> shapesOf(const std::vector<ChartShape>& shapes)
-{
+template <typename Shape> std::vector<Shape> shapesOf(const std::vector<ChartShape>& shapes) {
     std::vector<Shape> found;
     for (const ChartShape& shape : shapes)
         if (const Shape* s = std::get_if<Shape>(&shape))
@@ -19,8 +17,7 @@ std::vector<Shape> shapesOf(const std::vector<ChartShape>& shapes)
     return found;
 }
 
-TEST(ChartShapes, FramesGridsLabelsThenTracesInChartOrder)
-{
+TEST(ChartShapes, FramesGridsLabelsThenTracesInChartOrder) {
     SampleTable samples;
     for (SampleRow& row : samples)
         row = {0};
@@ -39,12 +36,14 @@ TEST(ChartShapes, FramesGridsLabelsThenTracesInChartOrder)
     for (int k = 140; k < 144; ++k)
         EXPECT_TRUE(std::holds_alternative<ChartTrace>(shapes[k]));
 
-    EXPECT_EQ(shapesOf<ChartFrame>(shapes),
-              (std::vector<ChartFrame>{{40, 30, 240, 180}, {270, 30, 470, 180}, {40, 210, 240, 360},
-                                       {270, 210, 470, 360}}));
-    EXPECT_EQ(shapesOf<ChartLabel>(shapes),
-              (std::vector<ChartLabel>{{{40, 15}, "Punkt nr 1"}, {{270, 15}, "Punkt nr 2"},
-                                       {{40, 195}, "Punkt nr 3"}, {{270, 195}, "Punkt nr 4"}}));
+    EXPECT_EQ(
+        shapesOf<ChartFrame>(shapes),
+        (std::vector<ChartFrame>{
+            {40, 30, 240, 180}, {270, 30, 470, 180}, {40, 210, 240, 360}, {270, 210, 470, 360}}));
+    EXPECT_EQ(shapesOf<ChartLabel>(shapes), (std::vector<ChartLabel>{{{40, 15}, "Punkt nr 1"},
+                                                                     {{270, 15}, "Punkt nr 2"},
+                                                                     {{40, 195}, "Punkt nr 3"},
+                                                                     {{270, 195}, "Punkt nr 4"}}));
     const std::vector<ChartTrace> traces = shapesOf<ChartTrace>(shapes);
     EXPECT_EQ(traces[0].start, (ChartPoint{50, 130}));
     EXPECT_EQ(traces[1].start, (ChartPoint{280, 130}));
@@ -53,8 +52,7 @@ TEST(ChartShapes, FramesGridsLabelsThenTracesInChartOrder)
     EXPECT_EQ(traces[3].vertices, (std::vector<ChartPoint>{{281, 310}}));
 }
 
-TEST(ChartShapes, GridOfTheSecondChart)
-{
+TEST(ChartShapes, GridOfTheSecondChart) {
     const std::vector<ChartShape> shapes = chartShapes({});
     const ChartSegment firstVertical = std::get<ChartSegment>(shapes[34 + 1]);
     const ChartSegment lastVertical = std::get<ChartSegment>(shapes[34 + 19]);
@@ -74,8 +72,7 @@ struct SampleCase {
 
 class SampleHeight : public testing::TestWithParam<SampleCase> {};
 
-TEST_P(SampleHeight, IsTheSampleOver50000TruncatedTowardsZero)
-{
+TEST_P(SampleHeight, IsTheSampleOver50000TruncatedTowardsZero) {
     SampleTable samples;
     samples[0] = {GetParam().sample};
     const std::vector<ChartTrace> traces = shapesOf<ChartTrace>(chartShapes(samples));
@@ -85,7 +82,8 @@ TEST_P(SampleHeight, IsTheSampleOver50000TruncatedTowardsZero)
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleHeight,
-    testing::Values(SampleCase{"BottomEdgeFrom", 2450000, 179}, SampleCase{"BottomEdgeTo", 2499999, 179},
+    testing::Values(SampleCase{"BottomEdgeFrom", 2450000, 179},
+                    SampleCase{"BottomEdgeTo", 2499999, 179},
                     SampleCase{"BelowFrame", 2500000, 180}, SampleCase{"TopEdge", -5000000, 30},
                     SampleCase{"BaselineLow", -49999, 130}, SampleCase{"BaselineHigh", 49999, 130},
                     SampleCase{"OnePixelUp", -50000, 129}, SampleCase{"OnePixelDown", 50000, 131},
@@ -93,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SampleCase{"Highest", std::numeric_limits<std::int32_t>::max(), 130 + 42949}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChartShapes, TracesStopAtSample180OrAtTheLastStoredOne)
-{
+TEST(ChartShapes, TracesStopAtSample180OrAtTheLastStoredOne) {
     SampleTable samples;
     for (int i = 1; i <= 1001; ++i)
         samples[0].push_back(i * 100000);

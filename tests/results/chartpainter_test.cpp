@@ -10,8 +10,7 @@ namespace {
 
 const QColor kFace(10, 20, 30);
 
-QImage painted(const SampleTable& samples)
-{
+QImage painted(const SampleTable& samples) {
     QImage image(520, 480, QImage::Format_RGB32);
     image.fill(kFace);
     QPainter painter(&image);
@@ -20,8 +19,7 @@ QImage painted(const SampleTable& samples)
 }
 
 // Where lines end, and that a trace is not clipped to its frame.
-TEST(ChartPainter, LinesLeaveTheirEndPointsAndTracesRunPastTheFrame)
-{
+TEST(ChartPainter, LinesLeaveTheirEndPointsAndTracesRunPastTheFrame) {
     SampleTable samples;
     samples[3] = {-10000000, 10000000};
     const QImage image = painted(samples);

@@ -19,10 +19,11 @@ namespace {
 const std::string kPrefix = "   1.0000E-06            ";
 const std::string kMarker = " POINT      1   ";
 
-std::string valueLine(const std::string& field) { return kPrefix + field; }
+std::string valueLine(const std::string& field) {
+    return kPrefix + field;
+}
 
-LineList listOf(const std::vector<std::string>& lines)
-{
+LineList listOf(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
@@ -31,25 +32,21 @@ LineList listOf(const std::vector<std::string>& lines)
     return list;
 }
 
-LineList templateOf(int lines)
-{
+LineList templateOf(int lines) {
     std::vector<std::string> text;
     for (int i = 0; i < lines; ++i)
         text.push_back("T" + std::to_string(i));
     return listOf(text);
 }
 
-std::string templateText(int from, int to)
-{
+std::string templateText(int from, int to) {
     std::string text;
     for (int i = from; i < to; ++i)
         text += "T" + std::to_string(i) + "\r\n";
     return text;
 }
 
-template <typename Body>
-std::string errorOf(Body body)
-{
+template <typename Body> std::string errorOf(Body body) {
     try {
         body();
     } catch (const UserError& e) {
@@ -58,21 +55,18 @@ std::string errorOf(Body body)
     return "(no error)";
 }
 
-std::string read(const fs::path& file)
-{
+std::string read(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
 }
 
-void write(const fs::path& file, const std::string& bytes)
-{
+void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly)
-{
+TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly) {
     EXPECT_EQ(valueField(std::string(24, 'a') + "b"), "");
     EXPECT_EQ(valueField(std::string(25, 'a') + "b"), "b");
     EXPECT_EQ(valueField(std::string(25, 'a') + "12345"), "12345");
@@ -90,8 +84,7 @@ struct LaterSampleCase {
 
 class LaterSample : public testing::TestWithParam<LaterSampleCase> {};
 
-TEST_P(LaterSample, IsCutAtTheFirstPointAndNeedsSixCharacters)
-{
+TEST_P(LaterSample, IsCutAtTheFirstPointAndNeedsSixCharacters) {
     const LaterSampleCase& c = GetParam();
     const ConversionResult r = convertResults(
         listOf({kMarker, valueLine("     1000"), valueLine(c.field)}), templateOf(19));
@@ -104,21 +97,22 @@ TEST_P(LaterSample, IsCutAtTheFirstPointAndNeedsSixCharacters)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, LaterSample,
-    testing::Values(LaterSampleCase{"FourBlanks427_5", "    427.5", true, 427},
-                    LaterSampleCase{"SixBlanks4_2", "      4.2", true, 4},
-                    LaterSampleCase{"ThreeBlanks12_345", "   12.345", false, 0},
-                    LaterSampleCase{"NoPoint", "   123456", false, 0},
-                    LaterSampleCase{"PointAtEight", "  -1234.", true, -1234},
-                    LaterSampleCase{"HexBeforePoint", "   $FF.0", true, 255},
-                    LaterSampleCase{"ShortLine", "1234.", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, LaterSample,
+                         testing::Values(LaterSampleCase{"FourBlanks427_5", "    427.5", true, 427},
+                                         LaterSampleCase{"SixBlanks4_2", "      4.2", true, 4},
+                                         LaterSampleCase{"ThreeBlanks12_345", "   12.345", false,
+                                                         0},
+                                         LaterSampleCase{"NoPoint", "   123456", false, 0},
+                                         LaterSampleCase{"PointAtEight", "  -1234.", true, -1234},
+                                         LaterSampleCase{"HexBeforePoint", "   $FF.0", true, 255},
+                                         LaterSampleCase{"ShortLine", "1234.", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FirstSample, TakesTheWholeFieldSoAPointFailsTheIntegerConversion)
-{
+TEST(FirstSample, TakesTheWholeFieldSoAPointFailsTheIntegerConversion) {
     for (const std::string field : {"    427.5", "      4.2", "   12.345"})
-        EXPECT_EQ(errorOf([&] { convertResults(listOf({kMarker, valueLine(field)}), templateOf(19)); }),
+        EXPECT_EQ(errorOf([&] {
+                      convertResults(listOf({kMarker, valueLine(field)}), templateOf(19));
+                  }),
                   "'" + field + "' is not a valid integer value");
     // A later sample of row 1 fails the same way on its integer part.
     EXPECT_EQ(errorOf([&] {
@@ -128,16 +122,14 @@ TEST(FirstSample, TakesTheWholeFieldSoAPointFailsTheIntegerConversion)
               "' 12x45' is not a valid integer value");
 }
 
-TEST(Markers, NoMarkerLineIsAnError)
-{
+TEST(Markers, NoMarkerLineIsAnError) {
     for (const std::vector<std::string>& lines :
          {std::vector<std::string>{}, {valueLine("     1000"), "x      1  "}})
         EXPECT_EQ(errorOf([&] { convertResults(listOf(lines), templateOf(30)); }),
                   "W pliku wyników nie znaleziono serii wartości punktu");
 }
 
-TEST(Markers, AMarkerAnywhereInALineCountsAndOnlyElevenAreKept)
-{
+TEST(Markers, AMarkerAnywhereInALineCountsAndOnlyElevenAreKept) {
     std::vector<std::string> lines;
     for (int i = 0; i < 14; ++i)
         lines.push_back(i % 2 ? "x      1   y" : "      1   ");
@@ -146,8 +138,7 @@ TEST(Markers, AMarkerAnywhereInALineCountsAndOnlyElevenAreKept)
     EXPECT_EQ(r.MarkerLines, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
-TEST(Markers, ASingleMarkerGivesRowOneEverythingToTheLastLine)
-{
+TEST(Markers, ASingleMarkerGivesRowOneEverythingToTheLastLine) {
     std::vector<std::string> lines{"header", kMarker};
     lines.push_back(valueLine("    10000"));
     for (int i = 2; i <= 8; ++i)
@@ -162,8 +153,7 @@ TEST(Markers, ASingleMarkerGivesRowOneEverythingToTheLastLine)
 
 // Each point's series is its own block: from its marker line through six
 // lines before the next marker, the last through the end of the text.
-TEST(Blocks, EveryRowReadsItsOwnPoint)
-{
+TEST(Blocks, EveryRowReadsItsOwnPoint) {
     std::vector<std::string> lines;
     for (int point = 1; point <= 5; ++point) {
         lines.push_back(kMarker);
@@ -183,8 +173,7 @@ TEST(Blocks, EveryRowReadsItsOwnPoint)
     EXPECT_EQ(r.assignmentLines, 2);
 }
 
-TEST(Blocks, AMarkerCloserThanSixLinesLeavesTheRowEmpty)
-{
+TEST(Blocks, AMarkerCloserThanSixLinesLeavesTheRowEmpty) {
     const ConversionResult r = convertResults(
         listOf({kMarker, valueLine("     1000"), kMarker, valueLine("     2000")}), templateOf(19));
     EXPECT_TRUE(r.samples[0].empty());
@@ -192,10 +181,17 @@ TEST(Blocks, AMarkerCloserThanSixLinesLeavesTheRowEmpty)
     EXPECT_EQ(r.module.text(), templateText(0, 19));
 }
 
-TEST(Blocks, ABadValueEndsOnlyALaterRow)
-{
-    std::vector<std::string> lines{kMarker, valueLine("     1000"), "", "", "", "", "",
-                                   kMarker, valueLine("     2000"), valueLine("  12x45.0"),
+TEST(Blocks, ABadValueEndsOnlyALaterRow) {
+    std::vector<std::string> lines{kMarker,
+                                   valueLine("     1000"),
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   "",
+                                   kMarker,
+                                   valueLine("     2000"),
+                                   valueLine("  12x45.0"),
                                    valueLine("   3000.0")};
     const ConversionResult r = convertResults(listOf(lines), templateOf(19));
     EXPECT_EQ(r.samples[0], (SampleRow{1000}));
@@ -210,11 +206,11 @@ struct TemplateCase {
 
 class TemplateSize : public testing::TestWithParam<TemplateCase> {};
 
-TEST_P(TemplateSize, AssignmentLinesGoToIndexNineteenOrNowhere)
-{
+TEST_P(TemplateSize, AssignmentLinesGoToIndexNineteenOrNowhere) {
     const TemplateCase& c = GetParam();
-    const ConversionResult r = convertResults(
-        listOf({kMarker, valueLine("     1000"), valueLine("   -200.0")}), templateOf(c.templateLines));
+    const ConversionResult r =
+        convertResults(listOf({kMarker, valueLine("     1000"), valueLine("   -200.0")}),
+                       templateOf(c.templateLines));
     EXPECT_EQ(r.module.text(), c.expected);
 }
 
@@ -228,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      templateText(19, 30)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TemplateSize, NineteenLinesWithoutFinalBreakStillGetOneLineEach)
-{
+TEST(TemplateSize, NineteenLinesWithoutFinalBreakStillGetOneLineEach) {
     LineList tmpl;
     tmpl.setText(templateText(0, 18) + "T18");
     const ConversionResult r =
@@ -237,8 +232,7 @@ TEST(TemplateSize, NineteenLinesWithoutFinalBreakStillGetOneLineEach)
     EXPECT_EQ(r.module.text(), templateText(0, 19) + "W[1]:=     1000\r\nW[2]:=   -200.0");
 }
 
-TEST(Limits, SamplesPast512GetNoLineAndARowStopsAt1001)
-{
+TEST(Limits, SamplesPast512GetNoLineAndARowStopsAt1001) {
     std::vector<std::string> lines{kMarker, valueLine("        0")};
     for (int i = 2; i <= 1001; ++i)
         lines.push_back(valueLine("  " + std::to_string(100000 + i) + ".5"));
@@ -257,8 +251,7 @@ TEST(Limits, SamplesPast512GetNoLineAndARowStopsAt1001)
     EXPECT_EQ(r.module.get(19 + 512), "T19");
 }
 
-TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines)
-{
+TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines) {
     LineList results;
     results.setText(std::string("\xff\x01 bin\r") + kMarker + "\r" + valueLine("     1000") + "\r" +
                     valueLine("\x80\x90 12.0") + "\r" + std::string(100000, '\xfe'));
@@ -269,29 +262,25 @@ TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines)
 
 class ResultFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/velunor-conversion-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         mDir = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(mDir, ignored);
     }
     std::string path(const char* name) const { return (mDir / name).string(); }
 
-    ConversionResult run()
-    {
+    ConversionResult run() {
         return convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod"));
     }
 
     fs::path mDir;
 };
 
-TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule)
-{
+TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
     const fs::path data = fs::path(VELUNOR_RESULTS_TEST_DATA) / "several-points";
     fs::copy_file(data / "FT01.F85", path("FT01.F85"));
     fs::copy_file(data / "pusty.mod", path("pusty.mod"));
@@ -305,8 +294,7 @@ TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule)
     EXPECT_TRUE(r.samples[3].empty());
 }
 
-TEST_F(ResultFiles, AFailureLeavesAnEarlierModuleAsItWas)
-{
+TEST_F(ResultFiles, AFailureLeavesAnEarlierModuleAsItWas) {
     write(path("transit.mod"), "earlier module\r\n");
     write(path("pusty.mod"), templateText(0, 19));
 
@@ -320,15 +308,16 @@ TEST_F(ResultFiles, AFailureLeavesAnEarlierModuleAsItWas)
 
     fs::remove(path("pusty.mod"));
     write(path("FT01.F85"), kMarker + "\r\n" + valueLine("     1000") + "\r\n");
-    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod") + "\". ", 0), 0u);
+    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod") + "\". ", 0),
+              0u);
     EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
 }
 
-TEST_F(ResultFiles, AFolderInPlaceOfTheResultsFileIsAnError)
-{
+TEST_F(ResultFiles, AFolderInPlaceOfTheResultsFileIsAnError) {
     fs::create_directory(path("FT01.F85"));
     write(path("pusty.mod"), templateText(0, 19));
-    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("FT01.F85") + "\". ", 0), 0u);
+    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("FT01.F85") + "\". ", 0),
+              0u);
     EXPECT_FALSE(fs::exists(path("transit.mod")));
 }
 

@@ -27,8 +27,7 @@ const QColor kSilver(192, 192, 192);
 const QColor kButtonFace(0, 128, 128);
 
 // Two points whose traces run through the chosen pixels below.
-QByteArray twoPointResults()
-{
+QByteArray twoPointResults() {
     QByteArray text = " POINT      1   \r\n";
     for (const char* field : {"        0", " 2500000.0", "-5000000.0", " 1000000.0", "  600000.0"})
         text += kPrefix + field + "\r\n";
@@ -37,8 +36,7 @@ QByteArray twoPointResults()
     return text;
 }
 
-QByteArray templateText()
-{
+QByteArray templateText() {
     QByteArray text;
     for (int i = 0; i < 19; ++i)
         text += "T" + QByteArray::number(i) + "\r\n";
@@ -47,8 +45,7 @@ QByteArray templateText()
 
 class Form3Test : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(mDir.isValid());
         mStartDir = QDir::currentPath();
         // A cancelled dialog leaves the working directory where it was.
@@ -56,46 +53,42 @@ protected:
         mForm = std::make_unique<TForm3>(mWizard);
         mWizard.Form3 = mForm.get();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         mForm.reset();
         QDir::setCurrent(mStartDir);
     }
 
     QString path(const QString& name) const { return mDir.filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes) const
-    {
+    void writeFile(const QString& name, const QByteArray& bytes) const {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray readFile(const QString& name) const
-    {
+    QByteArray readFile(const QString& name) const {
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     }
-    QPlainTextEdit& memo(const char* name) const
-    {
+    QPlainTextEdit& memo(const char* name) const {
         auto* memo = mForm->findChild<QPlainTextEdit*>(name);
         EXPECT_NE(memo, nullptr);
         return *memo;
     }
 
-    static bool waitFor(const std::function<bool()>& done)
-    {
+    static bool waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 500 && !done(); ++i)
             QTest::qWait(10);
         return done();
     }
     // Shows the window and lets the conversion queued by its first paint run.
-    void showAndConvert()
-    {
+    void showAndConvert() {
         mForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mForm.get()));
         ASSERT_TRUE(waitFor([this] { return mPlatform.openDialogsShown > 0; }));
         QCoreApplication::processEvents();
     }
-    std::vector<FakePlatform::Box> errors() const { return mPlatform.boxesOf(FakePlatform::Box::Error); }
+    std::vector<FakePlatform::Box> errors() const {
+        return mPlatform.boxesOf(FakePlatform::Box::Error);
+    }
 
     QTemporaryDir mDir;
     QString mStartDir;
@@ -104,8 +97,7 @@ protected:
     std::unique_ptr<TForm3> mForm;
 };
 
-TEST_F(Form3Test, OnlyTheFirstPaintOpensTheDialog)
-{
+TEST_F(Form3Test, OnlyTheFirstPaintOpensTheDialog) {
     EXPECT_EQ(memo("Memo1").toPlainText(), "Memo1");
     EXPECT_EQ(memo("Memo2").toPlainText(), "Memo2");
     EXPECT_EQ(mForm->paintCount(), 0);
@@ -127,8 +119,7 @@ TEST_F(Form3Test, OnlyTheFirstPaintOpensTheDialog)
     EXPECT_TRUE(memo("Memo2").toPlainText().isEmpty());
 }
 
-TEST_F(Form3Test, CancelWritesNothingAndDrawsNothing)
-{
+TEST_F(Form3Test, CancelWritesNothingAndDrawsNothing) {
     writeFile("pusty.mod", templateText());
     writeFile("transit.mod", "earlier module\r\n");
     showAndConvert();
@@ -138,8 +129,7 @@ TEST_F(Form3Test, CancelWritesNothingAndDrawsNothing)
     EXPECT_FALSE(mForm->hasCharts());
 }
 
-TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing)
-{
+TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing) {
     writeFile("FT01.F85", twoPointResults());
     mPlatform.openAnswers.push_back(path("FT01.F85"));
     showAndConvert();
@@ -152,8 +142,7 @@ TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing)
     EXPECT_FALSE(mForm->hasCharts());
 }
 
-TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn)
-{
+TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
     writeFile("pusty.mod", templateText());
     writeFile("FT01.F85", "no series here\r\n");
     mPlatform.openAnswers.push_back(path("FT01.F85"));
@@ -181,8 +170,7 @@ TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn)
     EXPECT_EQ(errors().size(), 1u);
 }
 
-TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint)
-{
+TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
     writeFile("pusty.mod", templateText());
     writeFile("FT01.F85", twoPointResults());
     mPlatform.openAnswers.push_back(path("FT01.F85"));
@@ -192,24 +180,28 @@ TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint)
     showAndConvert();
     ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
     EXPECT_EQ(readFile("transit.mod"), templateText() + "W[1]:=        0\r\nW[2]:= 2500000.\r\n"
-                                                          "W[3]:=-5000000.\r\nW[4]:= 1000000.\r\n"
-                                                          "W[5]:=  600000.\r\n");
+                                                        "W[3]:=-5000000.\r\nW[4]:= 1000000.\r\n"
+                                                        "W[5]:=  600000.\r\n");
 
     const QColor background = mForm->palette().color(QPalette::Window);
     const auto check = [&](const QImage& image) {
         const auto at = [&](int x, int y) { return image.pixelColor(x, y); };
         // Frame 1 covers (40, 30) .. (239, 179).
-        for (const QPoint corner : {QPoint(40, 30), QPoint(239, 30), QPoint(40, 179), QPoint(239, 179)})
-            EXPECT_EQ(at(corner.x(), corner.y()), QColor(Qt::black)) << corner.x() << "," << corner.y();
-        for (const QPoint outside : {QPoint(39, 29), QPoint(240, 29), QPoint(39, 180), QPoint(240, 180)})
-            EXPECT_EQ(at(outside.x(), outside.y()), background) << outside.x() << "," << outside.y();
+        for (const QPoint corner :
+             {QPoint(40, 30), QPoint(239, 30), QPoint(40, 179), QPoint(239, 179)})
+            EXPECT_EQ(at(corner.x(), corner.y()), QColor(Qt::black))
+                << corner.x() << "," << corner.y();
+        for (const QPoint outside :
+             {QPoint(39, 29), QPoint(240, 29), QPoint(39, 180), QPoint(240, 180)})
+            EXPECT_EQ(at(outside.x(), outside.y()), background)
+                << outside.x() << "," << outside.y();
         EXPECT_EQ(at(60, 60), kSilver);
         EXPECT_EQ(at(45, 35), QColor(Qt::white));
         // Above the glyphs of "Punkt nr 1".
         EXPECT_EQ(at(40, 15), kButtonFace);
         // Chart 1: from (50, 130) through every vertex but the last.
-        for (const QPoint vertex : {QPoint(50, 130), QPoint(51, 130), QPoint(52, 180), QPoint(53, 30),
-                                    QPoint(54, 150)})
+        for (const QPoint vertex :
+             {QPoint(50, 130), QPoint(51, 130), QPoint(52, 180), QPoint(53, 30), QPoint(54, 150)})
             EXPECT_EQ(at(vertex.x(), vertex.y()), kRed) << vertex.x() << "," << vertex.y();
         EXPECT_NE(at(55, 142), kRed);
         // Chart 2: its own point.
