@@ -6,17 +6,15 @@
 #include <unistd.h>
 #include <vector>
 
-std::string systemErrorText(int err)
-{
+std::string systemErrorText(int err) {
     std::string text = std::strerror(err);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r'
-                             || text.back() == '.'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.pop_back();
     return text;
 }
 
-std::string absolutePath(const std::string& path)
-{
+std::string absolutePath(const std::string& path) {
     if (!path.empty() && path.front() == '/')
         return path;
     std::vector<char> buffer(4096);
@@ -31,17 +29,14 @@ std::string absolutePath(const std::string& path)
     return dir + path;
 }
 
-void throwCannotOpen(const std::string& path, int err)
-{
+void throwCannotOpen(const std::string& path, int err) {
     throw UserError("Cannot open file \"" + absolutePath(path) + "\". " + systemErrorText(err));
 }
 
-void throwCannotCreate(const std::string& path, int err)
-{
+void throwCannotCreate(const std::string& path, int err) {
     throw UserError("Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(err));
 }
 
-void throwStreamWriteError()
-{
+void throwStreamWriteError() {
     throw UserError(kStreamWriteError);
 }

@@ -11,6 +11,9 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -18,8 +21,7 @@ namespace {
 // recording the offset after each break. `skipLf` carries a CR that ended
 // the previous piece: an LF that starts this piece belongs to it.
 void appendNormalised(TextBuffer& text, std::vector<std::uint32_t>& starts, const char* p,
-                      const char* e, bool& skipLf)
-{
+                      const char* e, bool& skipLf) {
     const char* nextCr = nullptr;
     const char* nextLf = nullptr;
     auto find = [e](const char* from, char c) {
@@ -59,11 +61,12 @@ void appendNormalised(TextBuffer& text, std::vector<std::uint32_t>& starts, cons
 // usual case) stays where it was read and is only indexed.
 class Loader {
 public:
-    Loader(TextBuffer& text, std::vector<std::uint32_t>& starts) : mText(text), mStarts(starts) {}
+    Loader(TextBuffer& text, std::vector<std::uint32_t>& starts)
+        : mText(text)
+        , mStarts(starts) {}
 
     // Settles [from, size). Returns false once a NUL has ended the text.
-    bool settle(std::size_t from)
-    {
+    bool settle(std::size_t from) {
         if (from == mText.size())
             return true;
         const std::size_t startsBefore = mStarts.size();
@@ -94,15 +97,16 @@ private:
     // there follows a CR there and every CR is followed by an LF there (the
     // break offsets then go to the index). A NUL ends the text: `end` is
     // moved to it.
-    bool fastPath(std::size_t from, std::size_t& end)
-    {
+    bool fastPath(std::size_t from, std::size_t& end) {
         if (mSkipLf && mText.data()[from] == '\n')
             return false;
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-        auto hasByte = [](std::uint64_t word, std::uint64_t pattern) {
-            const std::uint64_t x = word ^ pattern;
-            return ((x - kOnes) & ~x & kHigh) != 0;
+        // True when some byte of the word is below 0x0E, which NUL, LF and
+        // CR all are: one test instead of three, and a tab only costs a
+        // look at its eight bytes.
+        auto hasControl = [](std::uint64_t word) {
+            return ((word - 0x0E * kOnes) & ~word & kHigh) != 0;
         };
         const char* base = mText.data();
         std::size_t pos = from;
@@ -118,11 +122,34 @@ private:
             }
             return c == '\0' ? -1 : 1;
         };
+#if defined(__SSE2__)
+        // Sixteen bytes at a time, looking only at the NUL, CR and LF bytes:
+        // the scan then keeps up with reading the file.
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i nul = _mm_setzero_si128();
+        for (; pos + 16 <= end; pos += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                             _mm_cmpeq_epi8(v, nul))));
+            for (; mask != 0; mask &= mask - 1) {
+                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+                const int verdict = checkByte(at);
+                if (verdict == 0)
+                    return false;
+                if (verdict < 0) {
+                    end = at;
+                    return true;
+                }
+            }
+        }
+#endif
         while (pos < end) {
             if (pos + 8 <= end) {
                 std::uint64_t word;
                 std::memcpy(&word, base + pos, 8);
-                if (!hasByte(word, 0) && !hasByte(word, '\r' * kOnes) && !hasByte(word, '\n' * kOnes)) {
+                if (!hasControl(word)) {
                     pos += 8;
                     continue;
                 }
@@ -152,8 +179,7 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 // One line to insert, stored as a load would store it; sets `breaks` when
 // it holds line breaks of its own.
-std::string normaliseLine(const std::string& line, bool& breaks)
-{
+std::string normaliseLine(const std::string& line, bool& breaks) {
     const std::size_t nul = line.find('\0');
     const std::string_view bytes = std::string_view(line).substr(0, nul);
     if (bytes.find_first_of("\r\n") == std::string_view::npos)
@@ -166,13 +192,11 @@ std::string normaliseLine(const std::string& line, bool& breaks)
     return std::string(text.view());
 }
 
-[[noreturn]] void throwCapacity()
-{
+[[noreturn]] void throwCapacity() {
     throw UserError(kMemoCapacityError);
 }
 
-bool endsWithBreak(std::string_view text)
-{
+bool endsWithBreak(std::string_view text) {
     return text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n';
 }
 
@@ -183,22 +207,20 @@ struct FdCloser {
 
 } // namespace
 
-LineList::LineList(std::size_t capacity) : mCapacity(std::min(capacity, kMemoCapacity)) {}
+LineList::LineList(std::size_t capacity)
+    : mCapacity(std::min(capacity, kMemoCapacity)) {}
 
-int LineList::count() const noexcept
-{
+int LineList::count() const noexcept {
     const bool openEnd = mText.empty() || endsWithBreak(mText.view());
     return static_cast<int>(mStarts.size()) - (openEnd ? 1 : 0);
 }
 
-std::size_t LineList::lineEnd(int i) const noexcept
-{
+std::size_t LineList::lineEnd(int i) const noexcept {
     const auto next = static_cast<std::size_t>(i) + 1;
     return next < mStarts.size() ? mStarts[next] - 2 : mText.size();
 }
 
-std::string_view LineList::get(int i) const noexcept
-{
+std::string_view LineList::get(int i) const noexcept {
     if (i < 0 || i >= count())
         return {};
     const std::size_t begin = mStarts[static_cast<std::size_t>(i)];
@@ -206,13 +228,11 @@ std::string_view LineList::get(int i) const noexcept
     return mText.view().substr(begin, length);
 }
 
-void LineList::insert(int i, std::string_view s)
-{
+void LineList::insert(int i, std::string_view s) {
     insertRun(i, {std::string(s)});
 }
 
-void LineList::insertRun(int i, const std::vector<std::string>& lines)
-{
+void LineList::insertRun(int i, const std::vector<std::string>& lines) {
     if (i < 0 || i > count() || lines.empty())
         return;
 
@@ -243,13 +263,13 @@ void LineList::insertRun(int i, const std::vector<std::string>& lines)
         insertOne(i + static_cast<int>(k), normalised[k]);
 }
 
-void LineList::insertOne(int i, const std::string& line)
-{
+void LineList::insertOne(int i, const std::string& line) {
     const int n = count();
     if (i < 0 || i > n)
         return;
     if (i < n) {
-        splice(mStarts[static_cast<std::size_t>(i)], line + "\r\n", static_cast<std::size_t>(i) + 1);
+        splice(mStarts[static_cast<std::size_t>(i)], line + "\r\n",
+               static_cast<std::size_t>(i) + 1);
     } else if (mText.empty() || endsWithBreak(mText.view())) {
         splice(mText.size(), line + "\r\n", mStarts.size());
     } else {
@@ -259,8 +279,7 @@ void LineList::insertOne(int i, const std::string& line)
 
 // Inserts `piece` (normalised) at byte `pos`; its break offsets go into the
 // index before entry `insertAt`, and every later entry moves by its size.
-void LineList::splice(std::size_t pos, std::string_view piece, std::size_t insertAt)
-{
+void LineList::splice(std::size_t pos, std::string_view piece, std::size_t insertAt) {
     std::vector<std::uint32_t> added;
     for (std::size_t k = 0; k + 1 < piece.size(); ++k) {
         if (piece[k] == '\r' && piece[k + 1] == '\n')
@@ -274,8 +293,7 @@ void LineList::splice(std::size_t pos, std::string_view piece, std::size_t inser
                    added.end());
 }
 
-void LineList::erase(int i)
-{
+void LineList::erase(int i) {
     if (i < 0 || i >= count())
         return;
     const auto index = static_cast<std::size_t>(i);
@@ -292,14 +310,12 @@ void LineList::erase(int i)
     }
 }
 
-void LineList::clear() noexcept
-{
+void LineList::clear() noexcept {
     mText.clear();
     mStarts.assign(1, 0);
 }
 
-void LineList::setText(std::string_view bytes)
-{
+void LineList::setText(std::string_view bytes) {
     TextBuffer text;
     std::vector<std::uint32_t> starts{0};
     text.reserve(bytes.size() + bytes.size() / 64 + 16);
@@ -318,8 +334,7 @@ void LineList::setText(std::string_view bytes)
     mStarts.swap(starts);
 }
 
-void LineList::loadFromFile(const std::string& path)
-{
+void LineList::loadFromFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throwCannotOpen(path, errno);
@@ -359,7 +374,6 @@ void LineList::loadFromFile(const std::string& path)
     mStarts.swap(starts);
 }
 
-void LineList::saveToFile(const std::string& path) const
-{
+void LineList::saveToFile(const std::string& path) const {
     saveFileSafely(path, mText.view());
 }

@@ -11,8 +11,7 @@
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes)
-{
+bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -28,8 +27,7 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-void writeInPlace(const std::string& path, std::string_view bytes)
-{
+void writeInPlace(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throwCannotCreate(path, errno);
@@ -39,15 +37,13 @@ void writeInPlace(const std::string& path, std::string_view bytes)
         throwStreamWriteError();
 }
 
-mode_t defaultCreateMode()
-{
+mode_t defaultCreateMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
@@ -56,8 +52,7 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-void saveFileSafely(const std::string& path, std::string_view bytes)
-{
+void saveFileSafely(const std::string& path, std::string_view bytes) {
     std::string target = path;
     struct stat linkInfo {};
     if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {

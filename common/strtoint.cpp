@@ -6,8 +6,7 @@
 
 namespace {
 
-int hexDigit(char c)
-{
+int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -19,8 +18,7 @@ int hexDigit(char c)
 
 } // namespace
 
-std::optional<std::int32_t> tryStrToInt(std::string_view text)
-{
+std::optional<std::int32_t> tryStrToInt(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -34,7 +32,8 @@ std::optional<std::int32_t> tryStrToInt(std::string_view text)
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hex = true;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -73,8 +72,7 @@ std::optional<std::int32_t> tryStrToInt(std::string_view text)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::int32_t strToInt(std::string_view text)
-{
+std::int32_t strToInt(std::string_view text) {
     if (const auto value = tryStrToInt(text))
         return *value;
     throw UserError("'" + std::string(text) + "' is not a valid integer value");

@@ -11,20 +11,17 @@ namespace {
 constexpr std::size_t kMapThreshold = std::size_t{4} << 20; // 4 MiB
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::size_t roundUp(std::size_t n, std::size_t to)
-{
+std::size_t roundUp(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
 }
 
 } // namespace
 
-TextBuffer::TextBuffer(TextBuffer&& other) noexcept
-{
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept {
     swap(other);
 }
 
-TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept
-{
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
     if (this != &other) {
         release();
         swap(other);
@@ -32,13 +29,11 @@ TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept
     return *this;
 }
 
-TextBuffer::~TextBuffer()
-{
+TextBuffer::~TextBuffer() {
     release();
 }
 
-void TextBuffer::release() noexcept
-{
+void TextBuffer::release() noexcept {
     if (mMapped)
         ::munmap(mData, mCapacity);
     else
@@ -48,16 +43,14 @@ void TextBuffer::release() noexcept
     mMapped = false;
 }
 
-void TextBuffer::swap(TextBuffer& other) noexcept
-{
+void TextBuffer::swap(TextBuffer& other) noexcept {
     std::swap(mData, other.mData);
     std::swap(mSize, other.mSize);
     std::swap(mCapacity, other.mCapacity);
     std::swap(mMapped, other.mMapped);
 }
 
-void TextBuffer::reserve(std::size_t capacity)
-{
+void TextBuffer::reserve(std::size_t capacity) {
     if (capacity <= mCapacity)
         return;
     if (capacity < kMapThreshold) {
@@ -73,7 +66,8 @@ void TextBuffer::reserve(std::size_t capacity)
     if (mMapped)
         grown = ::mremap(mData, mCapacity, capacity, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) {
-        grown = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        grown =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (grown == MAP_FAILED)
             throw std::bad_alloc();
         if (mSize > 0)
@@ -89,8 +83,7 @@ void TextBuffer::reserve(std::size_t capacity)
     mMapped = true;
 }
 
-char* TextBuffer::spare(std::size_t extra)
-{
+char* TextBuffer::spare(std::size_t extra) {
     if (mCapacity - mSize < extra) {
         const std::size_t needed = mSize + extra;
         reserve(needed > 2 * mCapacity ? needed : 2 * mCapacity);
@@ -98,16 +91,14 @@ char* TextBuffer::spare(std::size_t extra)
     return mData + mSize;
 }
 
-void TextBuffer::append(std::string_view bytes)
-{
+void TextBuffer::append(std::string_view bytes) {
     if (bytes.empty())
         return;
     std::memcpy(spare(bytes.size()), bytes.data(), bytes.size());
     mSize += bytes.size();
 }
 
-void TextBuffer::insert(std::size_t pos, std::string_view bytes)
-{
+void TextBuffer::insert(std::size_t pos, std::string_view bytes) {
     if (bytes.empty())
         return;
     spare(bytes.size());
@@ -116,8 +107,7 @@ void TextBuffer::insert(std::size_t pos, std::string_view bytes)
     mSize += bytes.size();
 }
 
-void TextBuffer::erase(std::size_t pos, std::size_t n) noexcept
-{
+void TextBuffer::erase(std::size_t pos, std::size_t n) noexcept {
     if (pos >= mSize)
         return;
     if (n > mSize - pos)

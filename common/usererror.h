@@ -8,5 +8,6 @@
 // Thrown by the core, caught only where the window layer dispatches events.
 class UserError : public std::runtime_error {
 public:
-    explicit UserError(const std::string& message) : std::runtime_error(message) {}
+    explicit UserError(const std::string& message)
+        : std::runtime_error(message) {}
 };

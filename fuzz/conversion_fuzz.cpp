@@ -18,7 +18,9 @@
 
 namespace {
 
-[[noreturn]] void fail() { std::abort(); }
+[[noreturn]] void fail() {
+    std::abort();
+}
 
 struct Expected {
     std::optional<std::string> error;
@@ -26,8 +28,7 @@ struct Expected {
     std::vector<std::string> assignments;
 };
 
-Expected expectedConversion(const std::string& results)
-{
+Expected expectedConversion(const std::string& results) {
     Expected out;
     std::vector<std::string> lines = reference::split(results).lines;
     for (std::string& line : lines)
@@ -76,14 +77,14 @@ Expected expectedConversion(const std::string& results)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto cut = input.find('\xFE');
     LineList results;
     results.setText(input.substr(0, cut));
     LineList moduleTemplate;
-    moduleTemplate.setText(cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1));
+    moduleTemplate.setText(cut == std::string_view::npos ? std::string_view()
+                                                         : input.substr(cut + 1));
 
     const Expected expected = expectedConversion(std::string(results.text()));
     std::string module(moduleTemplate.text());

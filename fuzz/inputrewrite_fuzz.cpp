@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto cut = input.find('\xFE');
     LineList file;
@@ -35,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ExtractionPlacement placement = rewriteExtractionLines(file, points);
     if (file.text() != model)
         std::abort();
-    const ExtractionPlacement expected = at >= 0 ? ExtractionPlacement::ReplacedCommand
+    const ExtractionPlacement expected = at >= 0      ? ExtractionPlacement::ReplacedCommand
                                          : lines == 0 ? ExtractionPlacement::EmptyText
                                                       : ExtractionPlacement::TopOfFile;
     if (placement != expected)

@@ -10,17 +10,19 @@
 
 namespace {
 
-[[noreturn]] void fail() { std::abort(); }
+[[noreturn]] void fail() {
+    std::abort();
+}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The first part up to a 0xFE byte is the file; the rest drives the edits.
     const auto cut = input.find('\xFE');
     const std::string_view file = input.substr(0, cut);
-    std::string_view ops = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    std::string_view ops =
+        cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
     LineList lines;
     lines.setText(file);

@@ -9,8 +9,7 @@
 
 namespace reference {
 
-inline std::string normalise(std::string_view bytes)
-{
+inline std::string normalise(std::string_view bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -34,8 +33,7 @@ struct Split {
     bool finalBreak = false;
 };
 
-inline Split split(const std::string& text)
-{
+inline Split split(const std::string& text) {
     Split s;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -51,8 +49,7 @@ inline Split split(const std::string& text)
     return s;
 }
 
-inline std::string join(const Split& s)
-{
+inline std::string join(const Split& s) {
     std::string text;
     for (std::size_t i = 0; i < s.lines.size(); ++i) {
         text += s.lines[i];
@@ -62,13 +59,11 @@ inline std::string join(const Split& s)
     return text;
 }
 
-inline int count(const std::string& text)
-{
+inline int count(const std::string& text) {
     return static_cast<int>(split(text).lines.size());
 }
 
-inline std::string get(const std::string& text, int i)
-{
+inline std::string get(const std::string& text, int i) {
     const Split s = split(text);
     if (i < 0 || i >= static_cast<int>(s.lines.size()))
         return {};
@@ -76,8 +71,7 @@ inline std::string get(const std::string& text, int i)
 }
 
 // `line` holds no break and no NUL.
-inline std::string insert(const std::string& text, int i, const std::string& line)
-{
+inline std::string insert(const std::string& text, int i, const std::string& line) {
     Split s = split(text);
     const int n = static_cast<int>(s.lines.size());
     if (i < 0 || i > n)
@@ -91,8 +85,7 @@ inline std::string insert(const std::string& text, int i, const std::string& lin
     return text + "\r\n" + line;
 }
 
-inline std::string erase(const std::string& text, int i)
-{
+inline std::string erase(const std::string& text, int i) {
     Split s = split(text);
     const int n = static_cast<int>(s.lines.size());
     if (i < 0 || i >= n)

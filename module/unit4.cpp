@@ -8,6 +8,8 @@
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
 
+#include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QShowEvent>
 
@@ -25,10 +27,13 @@ TForm4::TForm4(Wizard& wizard, QWidget* parent)
     // Scaled once here, after finishLayout, so that the picture follows the
     // box on a screen of another density: the whole flowchart, proportions
     // kept, from the box's top-left corner (163 × 433 in a 377 × 433 box).
-    const QPixmap flowchart(QStringLiteral(":/flowchart.jpg"));
-    if (!flowchart.isNull())
-        mUi->Image1->setPixmap(flowchart.scaled(mUi->Image1->size(), Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation));
+    // The reader scales while it decodes: decoding the full 1012 × 2678
+    // picture first was the largest single cost of start-up.
+    QImageReader flowchart(QStringLiteral(":/flowchart.jpg"));
+    flowchart.setScaledSize(flowchart.size().scaled(mUi->Image1->size(), Qt::KeepAspectRatio));
+    const QImage scaled = flowchart.read();
+    if (!scaled.isNull())
+        mUi->Image1->setPixmap(QPixmap::fromImage(scaled));
 
     connect(mUi->Button1, &QPushButton::clicked, this,
             [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });

@@ -107,14 +107,14 @@ def point_header(k, conductor):
 
 def point_summary(curve, count):
     """Four lines after a series; the block that the conversion reads ends at
-    the blank one, and the maximum comes right after it, so a block that ran
-    one line too far would take the maximum as a sample."""
+    the blank one. The maximum stands right of the value columns, so that the
+    last series, which runs to the end of the file, takes no summary value."""
     top = max(float(value_field(curve, i)) for i in range(1, count + 1))
     return [
         RULE,
         f"  PROBEK     {count:4d}",
         "",
-        f"  MAKSIMUM (V)            {top:9.1f}",
+        f"  MAKSIMUM (V)                      {top:9.1f}",
     ]
 
 

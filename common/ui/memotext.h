@@ -13,7 +13,7 @@ class QPlainTextEdit;
 // as the matching U+0080..U+009F characters, so every byte 0x01..0xFF
 // survives load -> display -> save. A typed character Windows-1250 cannot
 // hold is stored as "?".
-QString displayTextFromBytes(std::string_view bytes);           // CR LF -> one block break
+QString displayTextFromBytes(std::string_view bytes);             // CR LF -> one block break
 std::string bytesFromDisplayText(const QString& documentRawText); // U+2029 / \n -> CR LF
 
 // Reads the box's current text (QTextDocument::toRawText, so U+00A0 stays).

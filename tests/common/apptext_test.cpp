@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(ApplicationTitle, ProgramNameWithoutFolderAndExtensionRestInLowerCase)
-{
+TEST(ApplicationTitle, ProgramNameWithoutFolderAndExtensionRestInLowerCase) {
     EXPECT_EQ(applicationTitle("/usr/bin/velunor"), "velunor");
     EXPECT_EQ(applicationTitle("velunor"), "velunor");
     EXPECT_EQ(applicationTitle("C:/Program/VELUNOR.EXE"), "Velunor");
@@ -20,21 +19,20 @@ struct BoxCase {
 
 class ErrorBoxText : public testing::TestWithParam<BoxCase> {};
 
-TEST_P(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersAboveIt)
-{
+TEST_P(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersAboveIt) {
     EXPECT_EQ(errorBoxText(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, ErrorBoxText,
-    testing::Values(BoxCase{"Stream write error", "Stream write error."},
-                    BoxCase{"'12.5' is not a valid integer value",
-                            "'12.5' is not a valid integer value."},
-                    BoxCase{"ends with a stop.", "ends with a stop."},
-                    BoxCase{"ends with !", "ends with !"}, BoxCase{"comma,", "comma,"},
-                    BoxCase{"dash-", "dash-"}, BoxCase{"paren)", "paren)"},
-                    BoxCase{"quote\"", "quote\""}, BoxCase{"blank ", "blank "},
-                    BoxCase{"slash/", "slash/."}, BoxCase{"digit 7", "digit 7."},
-                    BoxCase{"Polish ą", "Polish ą."}, BoxCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Rule, ErrorBoxText,
+                         testing::Values(BoxCase{"Stream write error", "Stream write error."},
+                                         BoxCase{"'12.5' is not a valid integer value",
+                                                 "'12.5' is not a valid integer value."},
+                                         BoxCase{"ends with a stop.", "ends with a stop."},
+                                         BoxCase{"ends with !", "ends with !"},
+                                         BoxCase{"comma,", "comma,"}, BoxCase{"dash-", "dash-"},
+                                         BoxCase{"paren)", "paren)"}, BoxCase{"quote\"", "quote\""},
+                                         BoxCase{"blank ", "blank "}, BoxCase{"slash/", "slash/."},
+                                         BoxCase{"digit 7", "digit 7."},
+                                         BoxCase{"Polish ą", "Polish ą."}, BoxCase{"", ""}));
 
 } // namespace

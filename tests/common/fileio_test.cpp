@@ -22,14 +22,12 @@ namespace {
 
 class FileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/velunor-fileio-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         mDir = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::permissions(mDir, fs::perms::owner_all, ignored);
         fs::remove_all(mDir, ignored);
@@ -37,21 +35,17 @@ protected:
 
     std::string path(const std::string& name) const { return (mDir / name).string(); }
 
-    static void write(const std::string& file, const std::string& bytes)
-    {
+    static void write(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    static std::string read(const std::string& file)
-    {
+    static std::string read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
     }
     // Runs `body` and returns the message of the UserError it throws.
-    template <typename Body>
-    static std::string errorOf(Body body)
-    {
+    template <typename Body> static std::string errorOf(Body body) {
         try {
             body();
         } catch (const UserError& e) {
@@ -60,8 +54,7 @@ protected:
         return "(no error)";
     }
 
-    std::size_t entries() const
-    {
+    std::size_t entries() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(mDir), fs::directory_iterator()));
     }
@@ -69,8 +62,7 @@ protected:
     fs::path mDir;
 };
 
-TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld)
-{
+TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     std::string bytes;
     for (int b = 1; b <= 0xFF; ++b)
         bytes += static_cast<char>(b);
@@ -86,8 +78,7 @@ TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld)
     EXPECT_EQ(read(path("out.txt")), expected);
 }
 
-TEST_F(FileTest, LoadingAgainReplacesThePreviousText)
-{
+TEST_F(FileTest, LoadingAgainReplacesThePreviousText) {
     write(path("a"), "one\r\ntwo");
     write(path("b"), "three\n");
     LineList lines;
@@ -96,8 +87,7 @@ TEST_F(FileTest, LoadingAgainReplacesThePreviousText)
     EXPECT_EQ(lines.text(), "three\r\n");
 }
 
-TEST_F(FileTest, OpenErrorsNameTheFullPathAndTheSystemText)
-{
+TEST_F(FileTest, OpenErrorsNameTheFullPathAndTheSystemText) {
     LineList lines;
     lines.setText("kept");
     const std::string missing = path("missing.txt");
@@ -108,19 +98,17 @@ TEST_F(FileTest, OpenErrorsNameTheFullPathAndTheSystemText)
     EXPECT_EQ(lines.text(), "kept");
 }
 
-TEST_F(FileTest, ARelativeNameIsShownWithTheWorkingDirectory)
-{
+TEST_F(FileTest, ARelativeNameIsShownWithTheWorkingDirectory) {
     const fs::path before = fs::current_path();
     fs::current_path(mDir);
     LineList lines;
     const std::string message = errorOf([&] { lines.loadFromFile("pusty.mod"); });
     fs::current_path(before);
-    EXPECT_EQ(message, "Cannot open file \"" + fs::canonical(mDir).string()
-                           + "/pusty.mod\". No such file or directory");
+    EXPECT_EQ(message, "Cannot open file \"" + fs::canonical(mDir).string() +
+                           "/pusty.mod\". No such file or directory");
 }
 
-TEST_F(FileTest, CreateErrors)
-{
+TEST_F(FileTest, CreateErrors) {
     const std::string inMissingFolder = path("no/such/folder/out.mod");
     EXPECT_EQ(errorOf([&] { saveFileSafely(inMissingFolder, "x"); }),
               "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
@@ -129,8 +117,7 @@ TEST_F(FileTest, CreateErrors)
               "Cannot create file \"" + path("folder") + "\". Is a directory");
 }
 
-TEST_F(FileTest, SaveReplacesTheTargetLeavesNoTemporaryAndKeepsItsMode)
-{
+TEST_F(FileTest, SaveReplacesTheTargetLeavesNoTemporaryAndKeepsItsMode) {
     const std::string target = path("transit.mod");
     write(target, "old");
     ::chmod(target.c_str(), 0640);
@@ -142,8 +129,7 @@ TEST_F(FileTest, SaveReplacesTheTargetLeavesNoTemporaryAndKeepsItsMode)
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(FileTest, ANewFileGetsTheUsualModeAndAnEmptyTextGivesAnEmptyFile)
-{
+TEST_F(FileTest, ANewFileGetsTheUsualModeAndAnEmptyTextGivesAnEmptyFile) {
     const mode_t old = ::umask(022);
     saveFileSafely(path("new.mod"), "");
     ::umask(old);
@@ -153,8 +139,7 @@ TEST_F(FileTest, ANewFileGetsTheUsualModeAndAnEmptyTextGivesAnEmptyFile)
     EXPECT_EQ(st.st_size, 0);
 }
 
-TEST_F(FileTest, SaveThroughALinkWritesTheLinkedFile)
-{
+TEST_F(FileTest, SaveThroughALinkWritesTheLinkedFile) {
     write(path("real.mod"), "old");
     fs::create_symlink(path("real.mod"), path("link.mod"));
     saveFileSafely(path("link.mod"), "new");
@@ -162,8 +147,7 @@ TEST_F(FileTest, SaveThroughALinkWritesTheLinkedFile)
     EXPECT_EQ(read(path("real.mod")), "new");
 }
 
-TEST_F(FileTest, AFolderWithoutWriteRightStillTakesAWritableExistingFile)
-{
+TEST_F(FileTest, AFolderWithoutWriteRightStillTakesAWritableExistingFile) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes anywhere";
     write(path("input.f05"), "old");
@@ -173,15 +157,13 @@ TEST_F(FileTest, AFolderWithoutWriteRightStillTakesAWritableExistingFile)
     EXPECT_EQ(read(path("input.f05")), "new");
 }
 
-TEST_F(FileTest, AFullDeviceGivesStreamWriteError)
-{
+TEST_F(FileTest, AFullDeviceGivesStreamWriteError) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(errorOf([] { saveFileSafely("/dev/full", "some bytes"); }), "Stream write error");
 }
 
-TEST_F(FileTest, AWriteCutShortByAFileSizeLimitLeavesThePreviousFileIntact)
-{
+TEST_F(FileTest, AWriteCutShortByAFileSizeLimitLeavesThePreviousFileIntact) {
     const std::string target = path("transit.mod");
     write(target, "previous content");
     // The limit applies to the whole process, so the save runs in a child.
@@ -203,8 +185,7 @@ TEST_F(FileTest, AWriteCutShortByAFileSizeLimitLeavesThePreviousFileIntact)
     EXPECT_EQ(entries(), 1u) << "the temporary file was left behind";
 }
 
-TEST(SystemErrorText, DropsTrailingFullStopsBlanksAndBreaks)
-{
+TEST(SystemErrorText, DropsTrailingFullStopsBlanksAndBreaks) {
     EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(systemErrorText(ENOSPC), "No space left on device");
 }

@@ -9,15 +9,13 @@
 
 namespace {
 
-LineList fromText(std::string_view bytes, std::size_t capacity = LineList::kMemoCapacity)
-{
+LineList fromText(std::string_view bytes, std::size_t capacity = LineList::kMemoCapacity) {
     LineList lines(capacity);
     lines.setText(bytes);
     return lines;
 }
 
-std::vector<std::string> allLines(const LineList& lines)
-{
+std::vector<std::string> allLines(const LineList& lines) {
     std::vector<std::string> result;
     for (int i = 0; i < lines.count(); ++i)
         result.emplace_back(lines.get(i));
@@ -35,8 +33,7 @@ struct LoadCase {
 
 class LineListLoad : public testing::TestWithParam<LoadCase> {};
 
-TEST_P(LineListLoad, StoresEveryBreakAsCrLfAndCountsLines)
-{
+TEST_P(LineListLoad, StoresEveryBreakAsCrLfAndCountsLines) {
     const LoadCase& c = GetParam();
     const LineList lines = fromText(c.input);
     EXPECT_EQ(lines.text(), c.held);
@@ -46,8 +43,7 @@ TEST_P(LineListLoad, StoresEveryBreakAsCrLfAndCountsLines)
 INSTANTIATE_TEST_SUITE_P(
     Rules, LineListLoad,
     testing::Values(
-        LoadCase{"Empty", "", "", {}},
-        LoadCase{"OneLineNoBreak", "abc", "abc", {"abc"}},
+        LoadCase{"Empty", "", "", {}}, LoadCase{"OneLineNoBreak", "abc", "abc", {"abc"}},
         LoadCase{"OneFinalBreakAddsNoLine", "abc\r\n", "abc\r\n", {"abc"}},
         LoadCase{"SecondFinalBreakAddsEmptyLine", "abc\r\n\r\n", "abc\r\n\r\n", {"abc", ""}},
         LoadCase{"OnlyABreak", "\n", "\r\n", {""}},
@@ -58,12 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"MixedBreaks", "1\r\n2\n3\r4", "1\r\n2\r\n3\r\n4", {"1", "2", "3", "4"}},
         LoadCase{"NulCutsTheText", std::string("ab\ncd\0ef\ngh", 11), "ab\r\ncd", {"ab", "cd"}},
         LoadCase{"NulFirst", std::string("\0abc", 4), "", {}},
-        LoadCase{"HighBytesUnchanged", "\xA0\xB9\xFF\x80\r\n\x01",
-                 "\xA0\xB9\xFF\x80\r\n\x01", {"\xA0\xB9\xFF\x80", "\x01"}}),
+        LoadCase{"HighBytesUnchanged",
+                 "\xA0\xB9\xFF\x80\r\n\x01",
+                 "\xA0\xB9\xFF\x80\r\n\x01",
+                 {"\xA0\xB9\xFF\x80", "\x01"}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(LineList, EveryByteOtherThanBreaksSurvivesLoadAndSave)
-{
+TEST(LineList, EveryByteOtherThanBreaksSurvivesLoadAndSave) {
     std::string bytes;
     for (int b = 1; b <= 0xFF; ++b)
         if (b != '\r' && b != '\n')
@@ -73,8 +70,7 @@ TEST(LineList, EveryByteOtherThanBreaksSurvivesLoadAndSave)
     EXPECT_EQ(lines.count(), 1);
 }
 
-TEST(LineList, CrAtTheEndOfOneChunkAndLfAtTheStartOfTheNextIsOneBreak)
-{
+TEST(LineList, CrAtTheEndOfOneChunkAndLfAtTheStartOfTheNextIsOneBreak) {
     std::string bytes(1 << 20, 'x');
     bytes.back() = '\r';
     bytes += "\nnext";
@@ -83,8 +79,7 @@ TEST(LineList, CrAtTheEndOfOneChunkAndLfAtTheStartOfTheNextIsOneBreak)
     EXPECT_EQ(lines.get(1), "next");
 }
 
-TEST(LineList, GetReturnsAtMost4096CharactersAndNothingOutOfRange)
-{
+TEST(LineList, GetReturnsAtMost4096CharactersAndNothingOutOfRange) {
     const LineList lines = fromText(std::string(5000, 'a') + "\r\nb");
     EXPECT_EQ(lines.get(0).size(), 4096u);
     EXPECT_EQ(lines.get(1), "b");
@@ -104,8 +99,7 @@ struct InsertCase {
 
 class LineListInsert : public testing::TestWithParam<InsertCase> {};
 
-TEST_P(LineListInsert, FollowsTheHeldText)
-{
+TEST_P(LineListInsert, FollowsTheHeldText) {
     const InsertCase& c = GetParam();
     LineList lines = fromText(c.before);
     lines.insert(c.index, c.line);
@@ -114,21 +108,20 @@ TEST_P(LineListInsert, FollowsTheHeldText)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LineListInsert,
-    testing::Values(
-        InsertCase{"IntoEmpty", "", 0, "x", "x\r\n"},
-        InsertCase{"AtTop", "a\r\nb", 0, "x", "x\r\na\r\nb"},
-        InsertCase{"InMiddle", "a\r\nb\r\n", 1, "x", "a\r\nx\r\nb\r\n"},
-        InsertCase{"AppendAfterBreak", "a\r\n", 1, "x", "a\r\nx\r\n"},
-        InsertCase{"AppendWithoutFinalBreak", "a", 1, "x", "a\r\nx"},
-        InsertCase{"AppendAfterEmptyLine", "a\r\n\r\n", 2, "x", "a\r\n\r\nx\r\n"},
-        InsertCase{"PastTheEndDoesNothing", "a\r\n", 2, "x", "a\r\n"},
-        InsertCase{"NegativeDoesNothing", "a\r\n", -1, "x", "a\r\n"},
-        InsertCase{"EmptyLine", "a", 0, "", "\r\na"},
-        InsertCase{"BreaksInsideAreStoredAsCrLf", "a\r\n", 0, "x\ny", "x\r\ny\r\na\r\n"}),
+    testing::Values(InsertCase{"IntoEmpty", "", 0, "x", "x\r\n"},
+                    InsertCase{"AtTop", "a\r\nb", 0, "x", "x\r\na\r\nb"},
+                    InsertCase{"InMiddle", "a\r\nb\r\n", 1, "x", "a\r\nx\r\nb\r\n"},
+                    InsertCase{"AppendAfterBreak", "a\r\n", 1, "x", "a\r\nx\r\n"},
+                    InsertCase{"AppendWithoutFinalBreak", "a", 1, "x", "a\r\nx"},
+                    InsertCase{"AppendAfterEmptyLine", "a\r\n\r\n", 2, "x", "a\r\n\r\nx\r\n"},
+                    InsertCase{"PastTheEndDoesNothing", "a\r\n", 2, "x", "a\r\n"},
+                    InsertCase{"NegativeDoesNothing", "a\r\n", -1, "x", "a\r\n"},
+                    InsertCase{"EmptyLine", "a", 0, "", "\r\na"},
+                    InsertCase{"BreaksInsideAreStoredAsCrLf", "a\r\n", 0, "x\ny",
+                               "x\r\ny\r\na\r\n"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(LineList, InsertRunIsTheSameAsSuccessiveInserts)
-{
+TEST(LineList, InsertRunIsTheSameAsSuccessiveInserts) {
     const std::vector<std::string> texts = {"", "a", "a\r\n", "a\r\nb", "a\r\nb\r\n\r\n"};
     const std::vector<std::string> run = {"x", "", "y"};
     for (const std::string& text : texts) {
@@ -153,28 +146,26 @@ struct EraseCase {
 
 class LineListErase : public testing::TestWithParam<EraseCase> {};
 
-TEST_P(LineListErase, RemovesTheLineAndItsBreak)
-{
+TEST_P(LineListErase, RemovesTheLineAndItsBreak) {
     const EraseCase& c = GetParam();
     LineList lines = fromText(c.before);
     lines.erase(c.index);
     EXPECT_EQ(lines.text(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, LineListErase,
-    testing::Values(EraseCase{"First", "a\r\nb\r\nc", 0, "b\r\nc"},
-                    EraseCase{"Middle", "a\r\nb\r\nc", 1, "a\r\nc"},
-                    EraseCase{"LastWithBreak", "a\r\nb\r\n", 1, "a\r\n"},
-                    EraseCase{"LastWithoutBreakKeepsBreakBefore", "a\r\nb", 1, "a\r\n"},
-                    EraseCase{"OnlyLine", "a", 0, ""},
-                    EraseCase{"EmptyLastLine", "a\r\n\r\n", 1, "a\r\n"},
-                    EraseCase{"PastTheEnd", "a\r\n", 1, "a\r\n"},
-                    EraseCase{"Negative", "a", -1, "a"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, LineListErase,
+                         testing::Values(EraseCase{"First", "a\r\nb\r\nc", 0, "b\r\nc"},
+                                         EraseCase{"Middle", "a\r\nb\r\nc", 1, "a\r\nc"},
+                                         EraseCase{"LastWithBreak", "a\r\nb\r\n", 1, "a\r\n"},
+                                         EraseCase{"LastWithoutBreakKeepsBreakBefore", "a\r\nb", 1,
+                                                   "a\r\n"},
+                                         EraseCase{"OnlyLine", "a", 0, ""},
+                                         EraseCase{"EmptyLastLine", "a\r\n\r\n", 1, "a\r\n"},
+                                         EraseCase{"PastTheEnd", "a\r\n", 1, "a\r\n"},
+                                         EraseCase{"Negative", "a", -1, "a"}),
+                         [](const auto& info) { return info.param.name; });
 
-TEST(LineList, EditsKeepTheIndexConsistent)
-{
+TEST(LineList, EditsKeepTheIndexConsistent) {
     LineList lines = fromText("0\r\n1\r\n2\r\n3\r\n");
     lines.erase(1);
     lines.insert(2, "x");
@@ -187,8 +178,7 @@ TEST(LineList, EditsKeepTheIndexConsistent)
     EXPECT_EQ(lines.text(), "");
 }
 
-TEST(LineList, CapacityIsEnforcedAndNothingChanges)
-{
+TEST(LineList, CapacityIsEnforcedAndNothingChanges) {
     LineList lines(10);
     lines.setText("1234\r\n");
     EXPECT_THROW(lines.setText("12345678901"), UserError);

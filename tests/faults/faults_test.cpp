@@ -22,24 +22,20 @@ namespace {
 
 class Faults : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/velunor-faults-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         mDir = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(mDir, ignored);
     }
     std::string path(const std::string& name) const { return (mDir / name).string(); }
-    static void write(const std::string& file, const std::string& bytes)
-    {
+    static void write(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    static std::string read(const std::string& file)
-    {
+    static std::string read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
@@ -47,12 +43,10 @@ protected:
     }
     // A results line: the marker's sample number 1 and a 9-character value
     // field at positions 26 to 34.
-    static std::string seriesStart(const std::string& field)
-    {
+    static std::string seriesStart(const std::string& field) {
         return "      1" + std::string(18, ' ') + field + "\r\n";
     }
-    static std::string randomBytes(unsigned seed, std::size_t size)
-    {
+    static std::string randomBytes(unsigned seed, std::size_t size) {
         std::mt19937 random(seed);
         std::string bytes(size, '\0');
         for (char& c : bytes)
@@ -63,8 +57,7 @@ protected:
     fs::path mDir;
 };
 
-TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine)
-{
+TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine) {
     const std::string line(50u << 20, 'A');
     write(path("one-line.f05"), line);
     LineList input;
@@ -92,8 +85,7 @@ TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine)
     }
 }
 
-TEST_F(Faults, RandomBytesAsResultsTemplateOrInputGiveADefinedResult)
-{
+TEST_F(Faults, RandomBytesAsResultsTemplateOrInputGiveADefinedResult) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         LineList random;
         random.setText(randomBytes(seed, 64 * 1024));
@@ -125,8 +117,7 @@ TEST_F(Faults, RandomBytesAsResultsTemplateOrInputGiveADefinedResult)
     }
 }
 
-TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate)
-{
+TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate) {
     fs::create_directory(path("case"));
     write(path("case/FT01.F85"), seriesStart("   123456"));
     write(path("case/pusty.mod"), std::string(19, '\n'));
@@ -140,14 +131,13 @@ TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate)
         result.module.saveToFile(path("case/transit.mod"));
         FAIL() << "saved into a removed folder";
     } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path("case/transit.mod")
-                                             + "\". No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path("case/transit.mod") +
+                                             "\". No such file or directory");
     }
     EXPECT_FALSE(fs::exists(path("case")));
 }
 
-TEST_F(Faults, AFolderChosenWhereAFileIsExpected)
-{
+TEST_F(Faults, AFolderChosenWhereAFileIsExpected) {
     fs::create_directory(path("FT01.F85"));
     LineList results;
     EXPECT_THROW(results.loadFromFile(path("FT01.F85")), UserError);
@@ -161,8 +151,7 @@ TEST_F(Faults, AFolderChosenWhereAFileIsExpected)
     EXPECT_FALSE(fs::exists(path("transit.mod")));
 }
 
-TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas)
-{
+TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas) {
     write(path("transit.mod"), "earlier module\r\n");
     write(path("FT01.F85"), seriesStart("     12.5"));
     write(path("pusty.mod"), std::string(19, '\n'));

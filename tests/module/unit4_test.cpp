@@ -29,20 +29,17 @@ using namespace std::string_literals;
 // One module window in a fresh working directory of its own.
 class Form4Test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(mDir.isValid());
         mPrevious = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(mDir.path()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         mForm.reset();
         QDir::setCurrent(mPrevious);
     }
 
-    TForm4& form()
-    {
+    TForm4& form() {
         if (!mForm)
             mForm = std::make_unique<TForm4>(mWizard);
         return *mForm;
@@ -51,35 +48,30 @@ protected:
     QPushButton& button(const char* name) { return *form().findChild<QPushButton*>(name); }
 
     QString path(const QString& name) const { return QDir(QDir::currentPath()).filePath(name); }
-    void writeFile(const QString& name, const std::string& bytes) const
-    {
+    void writeFile(const QString& name, const std::string& bytes) const {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
                   static_cast<qint64>(bytes.size()));
     }
-    std::string readFile(const QString& name) const
-    {
+    std::string readFile(const QString& name) const {
         QFile file(path(name));
         if (!file.open(QIODevice::ReadOnly))
             return "<missing>";
         return file.readAll().toStdString();
     }
     // Shows the window the way the step chain does, minus the modal loop.
-    void showForm()
-    {
+    void showForm() {
         form().show();
         QCoreApplication::processEvents();
     }
-    void saveAs(const std::optional<QString>& answer)
-    {
+    void saveAs(const std::optional<QString>& answer) {
         mPlatform.saveAnswers.push_back(answer);
         button("Button1").click();
     }
     // Key presses carrying the characters, as a keyboard layout sends them
     // (QTest's key clicks only know ASCII).
-    void typeText(const QString& text)
-    {
+    void typeText(const QString& text) {
         for (const QChar ch : text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
             QCoreApplication::sendEvent(&memo(), &press);
@@ -87,8 +79,7 @@ protected:
             QCoreApplication::sendEvent(&memo(), &release);
         }
     }
-    std::vector<FakePlatform::Box> errors() const
-    {
+    std::vector<FakePlatform::Box> errors() const {
         return mPlatform.boxesOf(FakePlatform::Box::Error);
     }
 
@@ -101,14 +92,16 @@ protected:
 
 // Bytes that test the mapping: Polish letters of Windows-1250, its five
 // unassigned bytes, a lone LF, a lone CR and no break at the end.
-const std::string kOddModule = "MODEL transit\r\n"
-                               "-- \xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF \xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\n"
-                               "\x81\x83\x88\x90\x98\xA0\xFF\r"
-                               "W[1]:=    427.5";
-const std::string kOddModuleHeld = "MODEL transit\r\n"
-                                   "-- \xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF \xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\r\n"
-                                   "\x81\x83\x88\x90\x98\xA0\xFF\r\n"
-                                   "W[1]:=    427.5";
+const std::string kOddModule =
+    "MODEL transit\r\n"
+    "-- \xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF \xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\n"
+    "\x81\x83\x88\x90\x98\xA0\xFF\r"
+    "W[1]:=    427.5";
+const std::string kOddModuleHeld =
+    "MODEL transit\r\n"
+    "-- \xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF \xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF\r\n"
+    "\x81\x83\x88\x90\x98\xA0\xFF\r\n"
+    "W[1]:=    427.5";
 
 // --- layout ---------------------------------------------------------------
 
@@ -118,12 +111,13 @@ struct ControlCase {
     const char* text;
 };
 
-void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Form4Layout : public Form4Test, public ::testing::WithParamInterface<ControlCase> {};
 
-TEST_P(Form4Layout, ControlSitsAtItsDeclaredPlaceWithItsCaption)
-{
+TEST_P(Form4Layout, ControlSitsAtItsDeclaredPlaceWithItsCaption) {
     const ControlCase& c = GetParam();
     const QWidget* control = form().findChild<QWidget*>(c.name);
     ASSERT_NE(control, nullptr) << c.name;
@@ -147,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"Button2", {544, 200, 75, 25}, "Koniec"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder)
-{
+TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder) {
     EXPECT_EQ(form().objectName(), "Form4");
     EXPECT_EQ(form().windowTitle(), QString::fromUtf8("Moduł gotowy do wykorzystania"));
     EXPECT_EQ(form().size(), QSize(636, 446));
@@ -179,8 +172,7 @@ TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder)
     EXPECT_EQ(tabStops, (QStringList{"Memo1", "Button1", "Button2"}));
 }
 
-TEST_F(Form4Test, FlowchartIsScaledWholeToTheTopLeftOfItsBox)
-{
+TEST_F(Form4Test, FlowchartIsScaledWholeToTheTopLeftOfItsBox) {
     const auto* image = form().findChild<QLabel*>("Image1");
     ASSERT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->pixmap().size(), QSize(163, 433));
@@ -198,8 +190,7 @@ TEST_F(Form4Test, FlowchartIsScaledWholeToTheTopLeftOfItsBox)
 
 // --- preview --------------------------------------------------------------
 
-TEST_F(Form4Test, CreationReadsNothingAndShowLoadsTheModuleFile)
-{
+TEST_F(Form4Test, CreationReadsNothingAndShowLoadsTheModuleFile) {
     writeFile("transit.mod", kOddModule);
     form();
     EXPECT_TRUE(memo().toPlainText().isEmpty());
@@ -211,8 +202,7 @@ TEST_F(Form4Test, CreationReadsNothingAndShowLoadsTheModuleFile)
               QString::fromUtf8("-- ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ"));
 }
 
-TEST_F(Form4Test, EveryShowReloadsTheFileAndDropsEarlierText)
-{
+TEST_F(Form4Test, EveryShowReloadsTheFileAndDropsEarlierText) {
     writeFile("transit.mod", "first run\r\n");
     showForm();
     memo().appendPlainText("typed");
@@ -228,12 +218,13 @@ struct UnreadableCase {
     bool folder; // a folder called "transit.mod" instead of no file at all
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Form4Unreadable : public Form4Test, public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(Form4Unreadable, ShowsTheErrorBoxBeforeTheWindowAndLeavesAnEmptyPreview)
-{
+TEST_P(Form4Unreadable, ShowsTheErrorBoxBeforeTheWindowAndLeavesAnEmptyPreview) {
     // A preview of an earlier show must not survive a failed reload.
     writeFile("transit.mod", "earlier\r\n");
     showForm();
@@ -270,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Form4, Form4Unreadable,
 
 // --- save as --------------------------------------------------------------
 
-TEST_F(Form4Test, SaveAsWritesThePreviewByteForByte)
-{
+TEST_F(Form4Test, SaveAsWritesThePreviewByteForByte) {
     writeFile("transit.mod", kOddModule);
     showForm();
     saveAs(path("copy.mod"));
@@ -279,8 +269,7 @@ TEST_F(Form4Test, SaveAsWritesThePreviewByteForByte)
     EXPECT_EQ(readFile("copy.mod"), kOddModuleHeld);
 }
 
-TEST_F(Form4Test, SaveAsWritesTheUsersEdits)
-{
+TEST_F(Form4Test, SaveAsWritesTheUsersEdits) {
     writeFile("transit.mod", "MODEL transit\r\nENDMODEL\r\n");
     showForm();
     memo().setFocus();
@@ -291,11 +280,12 @@ TEST_F(Form4Test, SaveAsWritesTheUsersEdits)
     QTest::keyClicks(&memo(), "x");
 
     saveAs(path("copy.mod"));
-    EXPECT_EQ(readFile("copy.mod"), "MODEL transit -- \x9F" "r\xF3" "d\xB3o \x80\r\nENDMODEL\r\nx"s);
+    EXPECT_EQ(readFile("copy.mod"), "MODEL transit -- \x9F"
+                                    "r\xF3"
+                                    "d\xB3o \x80\r\nENDMODEL\r\nx"s);
 }
 
-TEST_F(Form4Test, SavingTwiceToOneNameOverwritesWithoutAQuestion)
-{
+TEST_F(Form4Test, SavingTwiceToOneNameOverwritesWithoutAQuestion) {
     writeFile("transit.mod", "W[1]:=1\r\n");
     showForm();
     writeFile("copy.mod", "a much longer file that was there before\r\n\r\n\r\n");
@@ -308,8 +298,7 @@ TEST_F(Form4Test, SavingTwiceToOneNameOverwritesWithoutAQuestion)
     EXPECT_EQ(mPlatform.saveDialogsShown, 2);
 }
 
-TEST_F(Form4Test, CancelledSaveWritesNothing)
-{
+TEST_F(Form4Test, CancelledSaveWritesNothing) {
     writeFile("transit.mod", "W[1]:=1\r\n");
     showForm();
     saveAs(std::nullopt);
@@ -318,8 +307,7 @@ TEST_F(Form4Test, CancelledSaveWritesNothing)
     EXPECT_TRUE(mPlatform.boxes.empty());
 }
 
-TEST_F(Form4Test, UncreatableTargetShowsTheErrorAndChangesNothing)
-{
+TEST_F(Form4Test, UncreatableTargetShowsTheErrorAndChangesNothing) {
     writeFile("transit.mod", "W[1]:=1\r\n");
     showForm();
     ASSERT_TRUE(QDir().mkdir(path("folder.mod")));
@@ -338,8 +326,7 @@ TEST_F(Form4Test, UncreatableTargetShowsTheErrorAndChangesNothing)
 
 // --- end ------------------------------------------------------------------
 
-TEST_F(Form4Test, KoniecEndsTheModalLoop)
-{
+TEST_F(Form4Test, KoniecEndsTheModalLoop) {
     writeFile("transit.mod", "W[1]:=1\r\n");
     bool clicked = false;
     QTimer::singleShot(0, &form(), [this, &clicked] {

@@ -38,46 +38,42 @@ const std::string kRewrittenInput = "TITLE  PRZYKLAD\r\n"
                                     "ENDPROGRAM\r\n";
 
 // A results line whose value field (positions 26-34) is `field`, right-aligned.
-std::string valueLine(const std::string& field)
-{
-    return "   1.0000E-06" + std::string(12, ' ') + std::string(9 - field.size(), ' ') + field
-           + "\r\n";
+std::string valueLine(const std::string& field) {
+    return "   1.0000E-06" + std::string(12, ' ') + std::string(9 - field.size(), ' ') + field +
+           "\r\n";
 }
 
 // First block: the marker line, four values, then five lines up to the
 // second marker, so that the block ends on the last value.
-const std::string kResultsFile = " FFTSES RESULTS\r\n POINT      1   \r\n" + valueLine("1200")
-                                 + valueLine("-850.5") + valueLine("31000.0") + valueLine("427.5")
-                                 + " END OF SERIES\r\n\r\n TIME       VALUE\r\n ----       -----\r\n"
-                                   "\r\n POINT      1   \r\n"
-                                 + valueLine("2000");
+const std::string kResultsFile = " FFTSES RESULTS\r\n POINT      1   \r\n" + valueLine("1200") +
+                                 valueLine("-850.5") + valueLine("31000.0") + valueLine("427.5") +
+                                 " END OF SERIES\r\n\r\n TIME       VALUE\r\n ----       -----\r\n"
+                                 "\r\n POINT      1   \r\n" +
+                                 valueLine("2000");
 // A first value that is no integer: the conversion fails before writing.
-const std::string kBrokenResultsFile = " POINT      1   \r\n" + valueLine("1200.5")
-                                       + "\r\n\r\n\r\n\r\n\r\n POINT      1   \r\n";
+const std::string kBrokenResultsFile =
+    " POINT      1   \r\n" + valueLine("1200.5") + "\r\n\r\n\r\n\r\n\r\n POINT      1   \r\n";
 
-std::string templateLines(int from, int to)
-{
+std::string templateLines(int from, int to) {
     std::string text;
     for (int i = from; i < to; ++i)
         text += "-- template line " + std::to_string(i) + "\r\n";
     return text;
 }
 const std::string kTemplate = templateLines(0, 21);
-const std::string kModule = templateLines(0, 19) + "W[1]:=     1200\r\n" + "W[2]:=   -850.5\r\n"
-                            + "W[3]:=  31000.0\r\n" + "W[4]:=    427.5\r\n" + templateLines(19, 21);
+const std::string kModule = templateLines(0, 19) + "W[1]:=     1200\r\n" + "W[2]:=   -850.5\r\n" +
+                            "W[3]:=  31000.0\r\n" + "W[4]:=    427.5\r\n" + templateLines(19, 21);
 
 class WholeRoad : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(mDir.isValid());
         mPrevious = QDir::currentPath();
         ASSERT_TRUE(QDir(mDir.path()).mkpath("wejscie"));
         ASSERT_TRUE(QDir(mDir.path()).mkpath("wyniki"));
         ASSERT_TRUE(QDir::setCurrent(mDir.path()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         mForm4.reset();
         mForm3.reset();
         mForm2.reset();
@@ -86,8 +82,7 @@ protected:
     }
 
     // The windows in the start-up order, entered into the wizard.
-    void createWindows()
-    {
+    void createWindows() {
         mForm1 = std::make_unique<TForm1>(mWizard);
         mWizard.Form1 = mForm1.get();
         mForm2 = std::make_unique<TForm2>(mWizard);
@@ -99,15 +94,13 @@ protected:
     }
 
     QString path(const QString& name) const { return QDir(mDir.path()).filePath(name); }
-    void writeFile(const QString& name, const std::string& bytes) const
-    {
+    void writeFile(const QString& name, const std::string& bytes) const {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
                   static_cast<qint64>(bytes.size()));
     }
-    std::string readFile(const QString& name) const
-    {
+    std::string readFile(const QString& name) const {
         QFile file(path(name));
         if (!file.open(QIODevice::ReadOnly))
             return "<missing>";
@@ -118,18 +111,15 @@ protected:
     // click opens it) is running. A failed check in a step stops that step
     // only; the end request below every step lets the run unwind anyway.
     static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
-    static void click(QWidget& window, const char* name)
-    {
+    static void click(QWidget& window, const char* name) {
         window.findChild<QPushButton*>(name)->click();
     }
-    static QPlainTextEdit& memo(QWidget& window, const char* name)
-    {
+    static QPlainTextEdit& memo(QWidget& window, const char* name) {
         return *window.findChild<QPlainTextEdit*>(name);
     }
     // Waits inside the results step's loop until its first paint has run
     // the queued conversion (the open dialog has been answered).
-    bool waitForConversion(int dialogsBefore)
-    {
+    bool waitForConversion(int dialogsBefore) {
         return QTest::qWaitFor(
             [&] { return mPlatform.openDialogsShown > dialogsBefore && mForm3->paintCount() > 0; },
             5000);
@@ -145,8 +135,7 @@ protected:
     std::unique_ptr<TForm4> mForm4;
 };
 
-TEST_F(WholeRoad, OneRunFromTheTitleWindowToKoniec)
-{
+TEST_F(WholeRoad, OneRunFromTheTitleWindowToKoniec) {
     writeFile("wejscie/przyklad.ses", kInputFile);
     writeFile("wyniki/FT01.F85", kResultsFile);
     writeFile("wyniki/pusty.mod", kTemplate);
@@ -203,12 +192,11 @@ TEST_F(WholeRoad, OneRunFromTheTitleWindowToKoniec)
                                                  "input returned", "title returned"}));
     EXPECT_EQ(mPlatform.startedPrograms, std::vector<QString>{kBatchRunner});
     EXPECT_TRUE(mPlatform.boxes.empty());
-    EXPECT_FALSE(mForm1->isVisible() || mForm2->isVisible() || mForm3->isVisible()
-                 || mForm4->isVisible());
+    EXPECT_FALSE(mForm1->isVisible() || mForm2->isVisible() || mForm3->isVisible() ||
+                 mForm4->isVisible());
 }
 
-TEST_F(WholeRoad, AfterAFailedConversionTheModuleStepShowsTheEarlierModule)
-{
+TEST_F(WholeRoad, AfterAFailedConversionTheModuleStepShowsTheEarlierModule) {
     const std::string earlier = "MODEL transit\r\n-- from an earlier run\r\n";
     writeFile("wyniki/FT01.F85", kBrokenResultsFile);
     writeFile("wyniki/pusty.mod", kTemplate);

@@ -29,32 +29,28 @@ public:
     // Called while a box is "open", e.g. to check what is on screen.
     std::function<void(const Box&)> onBox;
 
-    std::optional<QString> openFileName(QWidget*) override
-    {
+    std::optional<QString> openFileName(QWidget*) override {
         ++openDialogsShown;
         return take(openAnswers);
     }
-    std::optional<QString> saveFileName(QWidget*) override
-    {
+    std::optional<QString> saveFileName(QWidget*) override {
         ++saveDialogsShown;
         return take(saveAnswers);
     }
-    void messageBox(QWidget* owner, const QString& text, const QString& caption) override
-    {
+    void messageBox(QWidget* owner, const QString& text, const QString& caption) override {
         record({Box::Message, text, caption, owner});
     }
-    void informationBox(QWidget* owner, const QString& text, const QString& caption) override
-    {
+    void informationBox(QWidget* owner, const QString& text, const QString& caption) override {
         record({Box::Information, text, caption, owner});
     }
-    void errorBox(QWidget* owner, const QString& text, const QString& title) override
-    {
+    void errorBox(QWidget* owner, const QString& text, const QString& title) override {
         record({Box::Error, text, title, owner});
     }
-    void startProgram(const QString& windowsPath) override { startedPrograms.push_back(windowsPath); }
+    void startProgram(const QString& windowsPath) override {
+        startedPrograms.push_back(windowsPath);
+    }
 
-    std::vector<Box> boxesOf(Box::Kind kind) const
-    {
+    std::vector<Box> boxesOf(Box::Kind kind) const {
         std::vector<Box> found;
         for (const Box& box : boxes)
             if (box.kind == kind)
@@ -63,16 +59,14 @@ public:
     }
 
 private:
-    static std::optional<QString> take(std::deque<std::optional<QString>>& queue)
-    {
+    static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
         if (queue.empty())
             return std::nullopt;
         auto answer = queue.front();
         queue.pop_front();
         return answer;
     }
-    void record(const Box& box)
-    {
+    void record(const Box& box) {
         boxes.push_back(box);
         if (onBox)
             onBox(box);
