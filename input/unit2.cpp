@@ -30,15 +30,7 @@ TForm2::TForm2(Wizard& wizard, QWidget* parent)
     : StepWindow(wizard, parent)
     , mUi(std::make_unique<Ui::TForm2>()) {
     mUi->setupUi(this);
-    finishLayout();
-
-    // Scaled after finishLayout so that the picture follows the box on a
-    // screen of another density: proportions kept, centred in the box
-    // (104 × 94 from x = 11 in a 127 × 94 box).
-    const QPixmap substation(QStringLiteral(":/substation.jpg"));
-    if (!substation.isNull())
-        mUi->Image1->setPixmap(
-            substation.scaled(mUi->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    finishLayoutOnFirstShow();
 
     connect(mUi->Button1, &QPushButton::clicked, this,
             [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
@@ -51,6 +43,16 @@ TForm2::TForm2(Wizard& wizard, QWidget* parent)
 }
 
 TForm2::~TForm2() = default;
+
+void TForm2::prepareFirstShow() {
+    // Scaled after the layout is final, so that the picture follows the box
+    // on a screen of another density: proportions kept, centred in the box
+    // (104 × 94 from x = 11 in a 127 × 94 box).
+    const QPixmap substation(QStringLiteral(":/substation.jpg"));
+    if (!substation.isNull())
+        mUi->Image1->setPixmap(
+            substation.scaled(mUi->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 void TForm2::FormCreate() {
     writeMemo(*mUi->Memo1, LineList());

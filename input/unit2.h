@@ -45,6 +45,9 @@ public:
     bool PointsEntered = false;
     bool InputLoaded = false;
 
+protected:
+    void prepareFirstShow() override;
+
 private:
     std::unique_ptr<Ui::TForm2> mUi;
 };

@@ -19,21 +19,9 @@ constexpr const char* kModuleFileName = "transit.mod";
 
 TForm4::TForm4(Wizard& wizard, QWidget* parent)
     : StepWindow(wizard, parent)
-    , mUi(std::make_unique<Ui::TForm4>())
-{
+    , mUi(std::make_unique<Ui::TForm4>()) {
     mUi->setupUi(this);
-    finishLayout();
-
-    // Scaled once here, after finishLayout, so that the picture follows the
-    // box on a screen of another density: the whole flowchart, proportions
-    // kept, from the box's top-left corner (163 × 433 in a 377 × 433 box).
-    // The reader scales while it decodes: decoding the full 1012 × 2678
-    // picture first was the largest single cost of start-up.
-    QImageReader flowchart(QStringLiteral(":/flowchart.jpg"));
-    flowchart.setScaledSize(flowchart.size().scaled(mUi->Image1->size(), Qt::KeepAspectRatio));
-    const QImage scaled = flowchart.read();
-    if (!scaled.isNull())
-        mUi->Image1->setPixmap(QPixmap::fromImage(scaled));
+    finishLayoutOnFirstShow();
 
     connect(mUi->Button1, &QPushButton::clicked, this,
             [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
@@ -43,8 +31,20 @@ TForm4::TForm4(Wizard& wizard, QWidget* parent)
 
 TForm4::~TForm4() = default;
 
-void TForm4::showEvent(QShowEvent* event)
-{
+void TForm4::prepareFirstShow() {
+    // Scaled after the layout is final, so that the picture follows the box
+    // on a screen of another density: the whole flowchart, proportions kept,
+    // from the box's top-left corner (163 × 433 in a 377 × 433 box). The
+    // reader scales while it decodes, which is far cheaper than decoding the
+    // full 1012 × 2678 picture first.
+    QImageReader flowchart(QStringLiteral(":/flowchart.jpg"));
+    flowchart.setScaledSize(flowchart.size().scaled(mUi->Image1->size(), Qt::KeepAspectRatio));
+    const QImage scaled = flowchart.read();
+    if (!scaled.isNull())
+        mUi->Image1->setPixmap(QPixmap::fromImage(scaled));
+}
+
+void TForm4::showEvent(QShowEvent* event) {
     StepWindow::showEvent(event);
     // A spontaneous show is the desktop restoring the window (after
     // minimising, for one); only the step chain's show reloads the file, so
@@ -53,8 +53,7 @@ void TForm4::showEvent(QShowEvent* event)
         guarded(mWizard.platform, [this] { loadPreview(); });
 }
 
-void TForm4::loadPreview()
-{
+void TForm4::loadPreview() {
     // Cleared first so that a file that cannot be read leaves an empty
     // preview rather than the text of an earlier show.
     writeMemo(*mUi->Memo1, LineList());
@@ -63,15 +62,13 @@ void TForm4::loadPreview()
     writeMemo(*mUi->Memo1, lines);
 }
 
-void TForm4::Button1Click()
-{
+void TForm4::Button1Click() {
     const auto target = runSaveDialog(mWizard.platform, this);
     if (!target)
         return;
     readMemo(*mUi->Memo1).saveToFile(*target);
 }
 
-void TForm4::Button2Click()
-{
+void TForm4::Button2Click() {
     requestApplicationEnd();
 }

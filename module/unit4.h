@@ -31,6 +31,7 @@ protected:
     // the window is on screen. A file that cannot be read shows the error box
     // and leaves the preview empty.
     void showEvent(QShowEvent* event) override;
+    void prepareFirstShow() override;
 
 private:
     void loadPreview();

@@ -18,7 +18,7 @@ TForm3::TForm3(Wizard& wizard)
     : StepWindow(wizard)
     , mUi(std::make_unique<Ui::TForm3>()) {
     mUi->setupUi(this);
-    finishLayout();
+    finishLayoutOnFirstShow();
     connect(mUi->Button1, &QPushButton::clicked, this,
             [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
 }

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,15 @@ void StepWindow::scaleGeometry(const QList<QWidget*>& controls, int textHeight) 
     }
     resize(scaled(width(), textHeight, kDeclaredTextHeight),
            scaled(height(), textHeight, kDeclaredTextHeight));
+}
+
+void StepWindow::showEvent(QShowEvent* event) {
+    if (mLayoutPending) {
+        mLayoutPending = false;
+        finishLayout();
+        prepareFirstShow();
+    }
+    QWidget::showEvent(event);
 }
 
 void StepWindow::closeEvent(QCloseEvent* event) {

@@ -37,6 +37,14 @@ protected:
     // height / 13. A label whose one-line text is wider than its box in the
     // font it got (a fallback family) gets that font narrowed until it fits.
     void finishLayout();
+    // For a window that start-up creates but does not show: finishLayout()
+    // and then prepareFirstShow() run on the window's first show, before it
+    // becomes visible, so that start-up neither measures fonts nor scales
+    // pictures of windows nobody sees yet.
+    void finishLayoutOnFirstShow() noexcept { mLayoutPending = true; }
+    // What a window prepares once, after its layout is final (its pictures).
+    virtual void prepareFirstShow() {}
+    void showEvent(QShowEvent* event) override;
     // The close control ends the run (requestApplicationEnd): the loops
     // unwind and each handler goes on after its modal call.
     void closeEvent(QCloseEvent* event) override;
@@ -47,6 +55,7 @@ private:
     void scaleGeometry(const QList<QWidget*>& controls, int textHeight);
 
     QEventLoop* mLoop = nullptr;
+    bool mLayoutPending = false;
 };
 
 // The application's end request: every open modal loop ends, innermost

@@ -81,6 +81,8 @@ protected:
 };
 
 TEST_F(Form2Test, DeclaredLayout) {
+    // Fonts and the picture are finished on the first show.
+    form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tworzenie pliku wejściowego FFTSES"));
     EXPECT_EQ(form.size(), QSize(560, 437));
     struct Control {

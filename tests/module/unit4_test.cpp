@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder) {
+    // Fonts and pictures are finished on the first show.
+    showForm();
     EXPECT_EQ(form().objectName(), "Form4");
     EXPECT_EQ(form().windowTitle(), QString::fromUtf8("Moduł gotowy do wykorzystania"));
     EXPECT_EQ(form().size(), QSize(636, 446));
@@ -173,6 +175,7 @@ TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder) {
 }
 
 TEST_F(Form4Test, FlowchartIsScaledWholeToTheTopLeftOfItsBox) {
+    showForm();
     const auto* image = form().findChild<QLabel*>("Image1");
     ASSERT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->pixmap().size(), QSize(163, 433));

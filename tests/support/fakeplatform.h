@@ -62,8 +62,11 @@ private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
         if (queue.empty())
             return std::nullopt;
-        auto answer = queue.front();
+        const bool chosen = queue.front().has_value();
+        const QString answer = chosen ? *queue.front() : QString();
         queue.pop_front();
+        if (!chosen)
+            return std::nullopt;
         return answer;
     }
     void record(const Box& box) {
