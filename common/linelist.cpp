@@ -123,27 +123,29 @@ private:
             return c == '\0' ? -1 : 1;
         };
 #if defined(__SSE2__)
-        // Sixteen bytes at a time, looking only at the NUL, CR and LF bytes:
-        // the scan then keeps up with reading the file.
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i nul = _mm_setzero_si128();
+        // Sixteen bytes at a time: the block is fine when its LF bits are its
+        // CR bits moved on by one (a CR in the last byte carries into the
+        // next block). The scan then keeps up with reading the file; a block
+        // with a NUL is left to the byte loop below.
+        const __m128i crs = _mm_set1_epi8('\r');
+        const __m128i lfs = _mm_set1_epi8('\n');
+        const __m128i nuls = _mm_setzero_si128();
+        unsigned carry = 0;
         for (; pos + 16 <= end; pos += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                             _mm_cmpeq_epi8(v, nul))));
-            for (; mask != 0; mask &= mask - 1) {
-                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
-                const int verdict = checkByte(at);
-                if (verdict == 0)
-                    return false;
-                if (verdict < 0) {
-                    end = at;
-                    return true;
-                }
-            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)) != 0)
+                break;
+            const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+            const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+            if ((((cr << 1) & 0xFFFFu) | carry) != lf)
+                return false;
+            carry = cr >> 15;
+            for (unsigned m = lf; m != 0; m &= m - 1)
+                mStarts.push_back(static_cast<std::uint32_t>(
+                    pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1));
         }
+        if (carry != 0 && (pos >= end || base[pos] != '\n'))
+            return false;
 #endif
         while (pos < end) {
             if (pos + 8 <= end) {
