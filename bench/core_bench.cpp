@@ -25,15 +25,13 @@
 
 namespace {
 
-std::string benchFile(const char* name)
-{
+std::string benchFile(const char* name) {
     const char* dir = std::getenv("VELUNOR_BENCH_DIR");
     return std::string(dir ? dir : ".") + "/" + name;
 }
 
 // The floor: one read of the file in 1 MiB chunks, counting line feeds.
-std::size_t readAndCountLines(const std::string& path)
-{
+std::size_t readAndCountLines(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
         return 0;
@@ -52,15 +50,13 @@ std::size_t readAndCountLines(const std::string& path)
     return lines;
 }
 
-void Floor_ReadCountLines(benchmark::State& state, const char* name)
-{
+void Floor_ReadCountLines(benchmark::State& state, const char* name) {
     const std::string path = benchFile(name);
     for (auto _ : state)
         benchmark::DoNotOptimize(readAndCountLines(path));
 }
 
-void LineList_Load(benchmark::State& state, const char* name)
-{
+void LineList_Load(benchmark::State& state, const char* name) {
     const std::string path = benchFile(name);
     for (auto _ : state) {
         LineList lines;
@@ -69,8 +65,7 @@ void LineList_Load(benchmark::State& state, const char* name)
     }
 }
 
-void LineList_Save(benchmark::State& state, const char* name)
-{
+void LineList_Save(benchmark::State& state, const char* name) {
     LineList lines;
     lines.loadFromFile(benchFile(name));
     const std::string target = benchFile("saved.out");
@@ -81,8 +76,7 @@ void LineList_Save(benchmark::State& state, const char* name)
 
 // The whole results step on files: load, marker scan, the four rows and the
 // module save (which flushes the module to disk, as every save does).
-void Conversion_Files(benchmark::State& state, const char* name)
-{
+void Conversion_Files(benchmark::State& state, const char* name) {
     const std::string results = benchFile(name);
     const std::string moduleTemplate = benchFile("pusty.mod");
     const std::string module = benchFile("transit.mod");
@@ -99,8 +93,7 @@ void Conversion_Files(benchmark::State& state, const char* name)
 }
 
 // Prints "<peak resident KiB> <results file bytes>" after one conversion.
-int peakMemory(const char* results, const char* moduleTemplate, const char* module)
-{
+int peakMemory(const char* results, const char* moduleTemplate, const char* module) {
     struct stat st {};
     if (::stat(results, &st) != 0) {
         std::perror(results);
@@ -133,8 +126,7 @@ BENCHMARK_CAPTURE(LineList_Save, results100, "FT-100mb.F85")->Unit(benchmark::kM
 
 BENCHMARK_CAPTURE(Conversion_Files, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--peak-memory") == 0)
         return peakMemory(argv[2], argv[3], argv[4]);
     benchmark::Initialize(&argc, argv);

@@ -14,8 +14,7 @@
 // start-up, and both probes skip it alike.
 class ExitOnFirstPaint final : public QObject {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (!mQueued && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
             mQueued = true;

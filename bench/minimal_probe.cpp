@@ -11,8 +11,7 @@
 #include <QWidget>
 #include <cstring>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const bool empty = argc > 1 && std::strcmp(argv[1], "--empty") == 0;
     QApplication application(argc, argv);
     ExitOnFirstPaint exitOnFirstPaint;

@@ -10,8 +10,7 @@
 #include <clocale>
 #include <csignal>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // As the program's main() does before its windows exist.
     std::setlocale(LC_ALL, "");
     std::signal(SIGXFSZ, SIG_IGN);

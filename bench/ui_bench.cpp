@@ -7,8 +7,8 @@
 // emptying the box and hiding the window happen with the clock stopped.
 
 #include "common/linelist.h"
-#include "common/ui/platform.h"
 #include "common/ui/memotext.h"
+#include "common/ui/platform.h"
 #include "common/ui/wizard.h"
 #include "input/unit2.h"
 #include "module/unit4.h"
@@ -41,37 +41,32 @@ public:
     void startProgram(const QString&) override {}
 
 private:
-    void keep(const QString& text)
-    {
+    void keep(const QString& text) {
         if (firstBox.isEmpty())
             firstBox = text;
     }
 };
 
-std::string benchFile(const char* name)
-{
+std::string benchFile(const char* name) {
     const char* dir = std::getenv("VELUNOR_BENCH_DIR");
     return std::string(dir ? dir : ".") + "/" + name;
 }
 
 // The box's text as the windows show it, built outside the clock.
-QString displayTextOf(const std::string& path)
-{
+QString displayTextOf(const std::string& path) {
     LineList lines;
     lines.loadFromFile(path);
     return displayTextFromBytes(lines.text());
 }
 
-QPlainTextEdit& memoOf(QWidget& window, const char* name)
-{
+QPlainTextEdit& memoOf(QWidget& window, const char* name) {
     auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
     if (!memo)
         std::abort(); // the declared layout lost its box: no figure is worth printing
     return *memo;
 }
 
-void Floor_PlainTextEdit(benchmark::State& state, const char* name, int width, int height)
-{
+void Floor_PlainTextEdit(benchmark::State& state, const char* name, int width, int height) {
     QString text;
     try {
         text = displayTextOf(benchFile(name));
@@ -96,8 +91,7 @@ void Floor_PlainTextEdit(benchmark::State& state, const char* name, int width, i
 
 // "Załaduj plik FFTSES" with two point numbers: the load into Memo1, the
 // rewrite of the extraction command and the write-back into the box.
-void Form2_LoadRewrite(benchmark::State& state, const char* name)
-{
+void Form2_LoadRewrite(benchmark::State& state, const char* name) {
     BenchPlatform platform;
     platform.openAnswer = QString::fromStdString(benchFile(name));
     Wizard wizard{platform};
@@ -121,8 +115,7 @@ void Form2_LoadRewrite(benchmark::State& state, const char* name)
 }
 
 // Form4 being shown: the preview of "transit.mod" from the working folder.
-void Form4_Preview(benchmark::State& state, const char* name)
-{
+void Form4_Preview(benchmark::State& state, const char* name) {
     namespace fs = std::filesystem;
     std::error_code failed;
     const fs::path before = fs::current_path();
@@ -167,8 +160,7 @@ BENCHMARK_CAPTURE(Floor_PlainTextEdit, module10, "transit-10mb.mod", 441, 177)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Form4_Preview, module10, "transit-10mb.mod")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

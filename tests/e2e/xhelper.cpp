@@ -61,7 +61,9 @@ int printClipboard(Display* display) {
     while (std::time(nullptr) <= deadline) {
         XEvent event;
         if (XCheckTypedWindowEvent(display, requestor, SelectionNotify, &event) == 0) {
-            struct timespec pause {0, 20'000'000};
+            struct timespec pause {
+                0, 20'000'000
+            };
             nanosleep(&pause, nullptr);
             continue;
         }
@@ -74,8 +76,8 @@ int printClipboard(Display* display) {
         unsigned long count = 0;
         unsigned long remaining = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, requestor, target, 0, 1 << 20, True, AnyPropertyType,
-                               &type, &format, &count, &remaining, &data) != Success ||
+        if (XGetWindowProperty(display, requestor, target, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &remaining, &data) != Success ||
             data == nullptr || format != 8)
             return 1;
         std::fwrite(data, 1, count, stdout);
