@@ -17,6 +17,10 @@ struct BoxCase {
     const char* shown;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << '"' << c.message << '"';
+}
+
 class ErrorBoxText : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersAboveIt) {

@@ -11,6 +11,10 @@ struct Good {
     std::int32_t value;
 };
 
+void PrintTo(const Good& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
 class StrToIntAccepts : public testing::TestWithParam<Good> {};
 
 TEST_P(StrToIntAccepts, Value) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,16 +37,19 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
 class Form2Test : public testing::Test {
 protected:
     Form2Test() {
-        mDir = fs::temp_directory_path() /
-               ("velunor-form2-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(mDir);
+        // A folder of its own: ctest runs the cases as parallel processes.
+        std::string pattern = (fs::temp_directory_path() / "velunor-form2-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "no temporary folder";
+        mDir = pattern;
         wizard.Form2 = &form;
         wizard.Form3 = &form3;
     }
     ~Form2Test() override {
         // The dialogs move the working directory into the chosen file's folder.
         QDir::setCurrent(mStartDir);
-        fs::remove_all(mDir);
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
     }
 
     std::string path(const char* name) const { return (mDir / name).string(); }
