@@ -48,7 +48,7 @@ void TForm2::prepareFirstShow() {
     // Scaled after the layout is final, so that the picture follows the box
     // on a screen of another density: proportions kept, centred in the box
     // (104 × 94 from x = 11 in a 127 × 94 box).
-    const QPixmap substation(QStringLiteral(":/substation.jpg"));
+    const QPixmap substation(QStringLiteral(":/substation.png"));
     if (!substation.isNull())
         mUi->Image1->setPixmap(
             substation.scaled(mUi->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
