@@ -2,6 +2,7 @@
 #include "common/linelist.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
+#include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileTest : public testing::Test {
+class FileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velunor-fileio-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mDir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(mDir, fs::perms::owner_all, ignored);
-        fs::remove_all(mDir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
-
-    static void write(const std::string& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
     // Runs `body` and returns the message of the UserError it throws.
     template <typename Body> static std::string errorOf(Body body) {
         try {
@@ -58,8 +37,6 @@ protected:
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(mDir), fs::directory_iterator()));
     }
-
-    fs::path mDir;
 };
 
 TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {

@@ -7,6 +7,7 @@
 #include "common/usererror.h"
 #include "input/inputrewrite.h"
 #include "results/conversion.h"
+#include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Faults : public testing::Test {
+class Faults : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velunor-faults-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mDir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
-    static void write(const std::string& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
     // A results line: the marker's sample number 1 and a 9-character value
     // field at positions 26 to 34.
     static std::string seriesStart(const std::string& field) {
@@ -53,8 +35,6 @@ protected:
             c = static_cast<char>(random() & 0xFF);
         return bytes;
     }
-
-    fs::path mDir;
 };
 
 TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine) {
