@@ -1,6 +1,5 @@
 #include "app/unit1.h"
 
-#include "common/ui/errorbox.h"
 #include "common/ui/wizard.h"
 #include "ui_form1.h"
 
@@ -9,8 +8,7 @@ TForm1::TForm1(Wizard& wizard)
     , mUi(std::make_unique<Ui::Form1>()) {
     mUi->setupUi(this);
     finishLayout();
-    connect(mUi->Button1, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
+    onClicked(mUi->Button1, [this] { Button1Click(); });
 }
 
 TForm1::~TForm1() = default;

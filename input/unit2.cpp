@@ -32,12 +32,9 @@ TForm2::TForm2(Wizard& wizard, QWidget* parent)
     mUi->setupUi(this);
     finishLayoutOnFirstShow();
 
-    connect(mUi->Button1, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
-    connect(mUi->Button2, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button2Click(); }); });
-    connect(mUi->Button3, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button3Click(); }); });
+    onClicked(mUi->Button1, [this] { Button1Click(); });
+    onClicked(mUi->Button2, [this] { Button2Click(); });
+    onClicked(mUi->Button3, [this] { Button3Click(); });
 
     guarded(mWizard.platform, [this] { FormCreate(); });
 }

@@ -23,10 +23,8 @@ TForm4::TForm4(Wizard& wizard, QWidget* parent)
     mUi->setupUi(this);
     finishLayoutOnFirstShow();
 
-    connect(mUi->Button1, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
-    connect(mUi->Button2, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button2Click(); }); });
+    onClicked(mUi->Button1, [this] { Button1Click(); });
+    onClicked(mUi->Button2, [this] { Button2Click(); });
 }
 
 TForm4::~TForm4() = default;

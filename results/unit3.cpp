@@ -9,7 +9,6 @@
 
 #include <QMetaObject>
 #include <QPainter>
-#include <QPushButton>
 
 #include <optional>
 #include <string>
@@ -19,8 +18,7 @@ TForm3::TForm3(Wizard& wizard)
     , mUi(std::make_unique<Ui::TForm3>()) {
     mUi->setupUi(this);
     finishLayoutOnFirstShow();
-    connect(mUi->Button1, &QPushButton::clicked, this,
-            [this] { guarded(mWizard.platform, [this] { Button1Click(); }); });
+    onClicked(mUi->Button1, [this] { Button1Click(); });
 }
 
 TForm3::~TForm3() = default;

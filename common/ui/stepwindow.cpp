@@ -1,5 +1,9 @@
 #include "common/ui/stepwindow.h"
 
+#include "common/ui/errorbox.h"
+#include "common/ui/wizard.h"
+
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -101,6 +105,11 @@ void StepWindow::scaleGeometry(const QList<QWidget*>& controls, int textHeight) 
     }
     resize(scaled(width(), textHeight, kDeclaredTextHeight),
            scaled(height(), textHeight, kDeclaredTextHeight));
+}
+
+void StepWindow::onClicked(QAbstractButton* button, std::function<void()> handler) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler = std::move(handler)] { guarded(mWizard.platform, handler); });
 }
 
 void StepWindow::showEvent(QShowEvent* event) {

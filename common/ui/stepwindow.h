@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 struct Wizard;
+class QAbstractButton;
 class QEventLoop;
 
 // A top-level step window. Its declared layout comes from a Designer form in
@@ -45,6 +48,9 @@ protected:
     // What a window prepares once, after its layout is final (its pictures).
     virtual void prepareFirstShow() {}
     void showEvent(QShowEvent* event) override;
+    // Connects a button's click to `handler`, run through guarded() so that
+    // a failure shows the error box and never crosses into Qt.
+    void onClicked(QAbstractButton* button, std::function<void()> handler);
     // The close control ends the run (requestApplicationEnd): the loops
     // unwind and each handler goes on after its modal call.
     void closeEvent(QCloseEvent* event) override;
