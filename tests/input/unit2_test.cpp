@@ -4,6 +4,7 @@
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/filebytes.h"
 
 #include <QDir>
 #include <QLabel>
@@ -23,16 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string P = "      EXTRACT,CONDUCTOR-GPR,,,";
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 class Form2Test : public testing::Test {
 protected:
@@ -143,8 +134,8 @@ TEST_F(Form2Test, StartsWithEmptyBoxesAndClearFlags) {
 }
 
 TEST_F(Form2Test, LoadRewritesTheWorkedExampleByteForByte) {
-    writeBytes(path("input.f05"), "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n"
-                                  "EXTRACT,CONDUCTOR-GPR,,,\r\nL8\r\n");
+    writeFileBytes(path("input.f05"), "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n"
+                                      "EXTRACT,CONDUCTOR-GPR,,,\r\nL8\r\n");
     setMemo("Memo2", "12\r\n15");
     load(path("input.f05"));
 
@@ -183,7 +174,7 @@ TEST_F(Form2Test, CancelledDialogOnAFreshWindowLeavesJustTheExtractionLines) {
 }
 
 TEST_F(Form2Test, RepeatedLoadWithoutAFileReplacesTheFirstLineOfTheLastRun) {
-    writeBytes(path("input.f05"), "A\r\nEXTRACT,CONDUCTOR-GPR,,,\r\nB");
+    writeFileBytes(path("input.f05"), "A\r\nEXTRACT,CONDUCTOR-GPR,,,\r\nB");
     setMemo("Memo2", "1\r\n2");
     load(path("input.f05"));
     setMemo("Memo2", "7");
@@ -199,7 +190,7 @@ TEST_F(Form2Test, EmptyPointLinesAndTrailingBreaks) {
 }
 
 TEST_F(Form2Test, FileWithoutTheCommandKeepsEveryLineAndSaysWhere) {
-    writeBytes(path("input.f05"), "first\r\nsecond\r\n");
+    writeFileBytes(path("input.f05"), "first\r\nsecond\r\n");
     setMemo("Memo2", "5");
     load(path("input.f05"));
 
@@ -220,7 +211,7 @@ TEST_F(Form2Test, RawBytesSurviveLoadAndSave) {
         high += static_cast<char>(byte);
     std::string file = "A\r" + high + "\rEXTRACT,CONDUCTOR-GPR,,,\rB\r";
     file += std::string("tail\0after", 10);
-    writeBytes(path("input.f05"), file);
+    writeFileBytes(path("input.f05"), file);
     setMemo("Memo2", "9");
     load(path("input.f05"));
 
@@ -229,7 +220,7 @@ TEST_F(Form2Test, RawBytesSurviveLoadAndSave) {
 
     platform.saveAnswers.push_back(QString::fromStdString(path("output.f05")));
     click("Button2");
-    EXPECT_EQ(readBytes(path("output.f05")), expected);
+    EXPECT_EQ(readFileBytes(path("output.f05")), expected);
     EXPECT_TRUE(platform.boxesOf(FakePlatform::Box::Error).empty());
 
     // Loading the saved file again gives the same bytes.
@@ -244,7 +235,7 @@ TEST_F(Form2Test, SaveWritesTheUsersEdits) {
     setMemo("Memo1", "edited \xB3\r\nno final break");
     platform.saveAnswers.push_back(QString::fromStdString(path("out.f05")));
     click("Button2");
-    EXPECT_EQ(readBytes(path("out.f05")), "edited \xB3\r\nno final break");
+    EXPECT_EQ(readFileBytes(path("out.f05")), "edited \xB3\r\nno final break");
 }
 
 TEST_F(Form2Test, SaveBeforeALoadIsRefused) {

@@ -1,6 +1,7 @@
 #include "results/conversion.h"
 
 #include "common/usererror.h"
+#include "tests/support/filebytes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +57,11 @@ template <typename Body> std::string errorOf(Body body) {
 }
 
 std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    return readFileBytes(file);
 }
 
 void write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
+    writeFileBytes(file, bytes);
 }
 
 TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly) {

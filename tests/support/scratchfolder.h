@@ -5,12 +5,12 @@
 // everything in it afterwards, and whole-file read and write helpers.
 // Plain C++: the core's tests use it without Qt.
 
+#include "tests/support/filebytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 class ScratchFolderTest : public testing::Test {
@@ -30,14 +30,9 @@ protected:
     std::string path(const std::string& name) const { return (mDir / name).string(); }
 
     static void write(const std::string& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
+        writeFileBytes(file, bytes);
     }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    static std::string read(const std::string& file) { return readFileBytes(file); }
 
     std::filesystem::path mDir;
 };

@@ -1,6 +1,7 @@
 #include "results/cli/batchconvert.h"
 
 #include "results/conversion.h"
+#include "tests/support/filebytes.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +84,10 @@ protected:
 
     void write(const std::string& name, const std::string& bytes) const {
         fs::create_directories(fs::path(path(name)).parent_path());
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        writeFileBytes(path(name), bytes);
     }
     std::string read(const std::string& name) const { return readAt(path(name)); }
-    static std::string readAt(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    static std::string readAt(const fs::path& file) { return readFileBytes(file); }
 
     // A results file and its template in folder `dir`.
     void writeCase(const std::string& dir, const std::string& results,
