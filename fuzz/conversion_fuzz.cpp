@@ -5,6 +5,7 @@
 #include "common/linelist.h"
 #include "common/strtoint.h"
 #include "common/usererror.h"
+#include "fuzz/fuzzinput.h"
 #include "fuzz/reference_linelist.h"
 #include "results/conversion.h"
 
@@ -78,13 +79,11 @@ Expected expectedConversion(const std::string& results) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto cut = input.find('\xFE');
+    const auto [resultsBytes, templateBytes] = splitFuzzInput(data, size);
     LineList results;
-    results.setText(input.substr(0, cut));
+    results.setText(resultsBytes);
     LineList moduleTemplate;
-    moduleTemplate.setText(cut == std::string_view::npos ? std::string_view()
-                                                         : input.substr(cut + 1));
+    moduleTemplate.setText(templateBytes);
 
     const Expected expected = expectedConversion(std::string(results.text()));
     std::string module(moduleTemplate.text());

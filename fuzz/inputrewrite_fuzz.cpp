@@ -4,6 +4,7 @@
 // the file changes.
 
 #include "common/linelist.h"
+#include "fuzz/fuzzinput.h"
 #include "fuzz/reference_linelist.h"
 #include "input/inputrewrite.h"
 
@@ -12,12 +13,11 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto cut = input.find('\xFE');
+    const auto [fileBytes, pointBytes] = splitFuzzInput(data, size);
     LineList file;
-    file.setText(input.substr(0, cut));
+    file.setText(fileBytes);
     LineList points;
-    points.setText(cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1));
+    points.setText(pointBytes);
 
     std::string model(file.text());
     const int lines = reference::count(model);

@@ -2,6 +2,7 @@
 // save, each checked against the slow reference model.
 
 #include "common/linelist.h"
+#include "fuzz/fuzzinput.h"
 #include "fuzz/reference_linelist.h"
 
 #include <cstdint>
@@ -17,12 +18,8 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    // The first part up to a 0xFE byte is the file; the rest drives the edits.
-    const auto cut = input.find('\xFE');
-    const std::string_view file = input.substr(0, cut);
-    std::string_view ops =
-        cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    // The first part is the file; the second drives the edits.
+    auto [file, ops] = splitFuzzInput(data, size);
 
     LineList lines;
     lines.setText(file);
