@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -202,11 +200,6 @@ bool endsWithBreak(std::string_view text) {
     return text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n';
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
-
 } // namespace
 
 LineList::LineList(std::size_t capacity)
@@ -337,27 +330,19 @@ void LineList::setText(std::string_view bytes) {
 }
 
 void LineList::loadFromFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwCannotOpen(path, errno);
-    FdCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throwCannotOpen(path, errno);
-    if (S_ISDIR(st.st_mode))
-        throwCannotOpen(path, EISDIR);
-
+    const ReadableFile file = openFileForReading(path);
     TextBuffer text;
     std::vector<std::uint32_t> starts{0};
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = std::min(static_cast<std::size_t>(st.st_size), mCapacity + 1);
+    if (file.size() > 0) {
+        const auto size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(file.size(), std::uint64_t{mCapacity} + 1));
         text.reserve(size + size / 64 + kChunk);
         starts.reserve(size / 32);
     }
     Loader loader(text, starts);
     for (;;) {
         char* into = text.spare(kChunk);
-        const ssize_t got = ::read(fd, into, kChunk);
+        const ssize_t got = ::read(file.fd(), into, kChunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;

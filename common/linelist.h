@@ -54,7 +54,8 @@ public:
     std::string_view text() const noexcept { return mText.view(); }
 
     // As setText with the file's bytes. Throws UserError "Cannot open file
-    // ..." when the file cannot be opened or read (a folder included), or
+    // ..." when the file cannot be opened or read or is no regular file (a
+    // folder, a FIFO, a device; see openFileForReading), or
     // "Text exceeds memo capacity"; the previous text then stays.
     void loadFromFile(const std::string& path);
     // Writes the text exactly as held through a safe save (see safefile.h).

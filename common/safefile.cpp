@@ -3,13 +3,56 @@
 #include "common/fileerror.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The system text for a file of a kind the program does not read or write
+// (a FIFO, a socket; a device for reading).
+constexpr int kNotARegularFile = ENOTSUP;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) noexcept
+        : mFd(fd) {}
+    Fd(Fd&& other) noexcept
+        : mFd(other.release()) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            mFd = other.release();
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+
+    int get() const noexcept { return mFd; }
+    bool valid() const noexcept { return mFd >= 0; }
+    int release() noexcept {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
+    void reset() noexcept {
+        if (mFd >= 0)
+            ::close(release());
+    }
+    // Closes now; false when the system reports a failure (a delayed write
+    // error on some file systems).
+    bool close() noexcept { return ::close(release()) == 0; }
+
+private:
+    int mFd;
+};
 
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -27,14 +70,8 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void writeInPlace(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throwCannotCreate(path, errno);
-    const bool written = writeAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed)
-        throwStreamWriteError();
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 mode_t defaultCreateMode() {
@@ -43,53 +80,318 @@ mode_t defaultCreateMode() {
     return 0666 & ~mask;
 }
 
-std::string folderOf(const std::string& path) {
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+
+PathParts splitPath(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-} // namespace
+bool exceedsFileSizeLimit(std::size_t size) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return size > limit.rlim_cur;
+}
 
-void saveFileSafely(const std::string& path, std::string_view bytes) {
-    std::string target = path;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
+// The rule the system applies to links in shared sticky folders
+// (fs.protected_symlinks): such a link is followed only by its owner or
+// when it belongs to the folder's owner. Checked here as well, so that a
+// save never replaces a file that another user's link points at, also where
+// an administrator has switched the system's rule off.
+bool plantedByAnotherUser(const std::string& linkPath, const struct stat& link) {
+    struct stat folder {};
+    if (::stat(splitPath(linkPath).folder.c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+}
+
+// The file a save goes to, once the system has followed a link at the end
+// of the path.
+struct Target {
+    // Where the file lives: the linked file's path for a link.
+    std::string path;
+    // The path given is a symbolic link (`file` is open when it leads to a file).
+    bool link = false;
+    bool exists = false;
+    struct stat info {};
+    // The linked file, opened without reading or writing, as the system
+    // resolved it.
+    Fd file;
+};
+
+Target resolveTarget(const std::string& path) {
+    Target target;
+    target.path = path;
+    struct stat entry {};
+    // A path that cannot be looked at is created below, or the create says why.
+    if (::lstat(path.c_str(), &entry) != 0)
+        return target;
+    if (!S_ISLNK(entry.st_mode)) {
+        target.exists = true;
+        target.info = entry;
+        return target;
+    }
+    target.link = true;
+    if (plantedByAnotherUser(path, entry))
+        throwCannotCreate(path, EACCES);
+    // The system follows the link and applies its own rules to it on the way.
+    target.file = Fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!target.file.valid()) {
+        // A link to nothing is itself replaced by the new file.
+        if (errno == ENOENT)
+            return target;
+        throwCannotCreate(path, errno);
+    }
+    if (::fstat(target.file.get(), &target.info) != 0)
+        throwCannotCreate(path, errno);
+    target.exists = true;
+
+    std::string resolved(PATH_MAX, '\0');
+    const ssize_t n =
+        ::readlink(descriptorPath(target.file.get()).c_str(), resolved.data(), resolved.size());
+    if (n > 0 && static_cast<std::size_t>(n) < resolved.size()) {
+        resolved.resize(static_cast<std::size_t>(n));
+        target.path = resolved;
+    } else if (char* real = ::realpath(path.c_str(), nullptr)) { // no /proc
+        target.path = real;
+        std::free(real);
+    } else {
+        throwCannotCreate(path, errno);
+    }
+    return target;
+}
+
+// Opens the target for writing where it is, never waiting (a FIFO without a
+// reader fails at once instead of blocking): through the descriptor the
+// link was resolved to, or by its name without following a link that has
+// appeared there since it was looked at.
+int openInPlace(const std::string& path, const Target& target) {
+    constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+    if (target.file.valid()) {
+        const int fd = ::open(descriptorPath(target.file.get()).c_str(), kFlags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        return ::open(target.path.c_str(), kFlags); // no /proc
+    }
+    return ::open(path.c_str(), kFlags | O_CREAT | (target.link ? 0 : O_NOFOLLOW), 0666);
+}
+
+// A regular file rewritten in place. Everything that can fail is tried
+// before the first old byte changes: the file-size limit (checked by the
+// caller) and the space for the new size, reserved on the file without
+// changing its length, which a full disk or a quota refuses. What cannot be
+// foreseen here (the process killed halfway, a failing disk, a file system
+// that cannot reserve space) leaves the file partly rewritten; writing in
+// place has no way round that, so it is done only where no temporary file
+// can be made.
+void rewriteInPlace(int fd, const struct stat& info, std::string_view bytes) {
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        const int err = errno;
+        if (err != EOPNOTSUPP && err != ENOSYS && err != EINVAL && err != ENODEV) {
+            (void)::ftruncate(fd, info.st_size); // gives back what was reserved past the end
+            throwStreamWriteError();
         }
     }
+    if (!writeAll(fd, bytes) || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0)
+        throwStreamWriteError();
+}
 
+void writeInPlace(const std::string& path, const Target& target, std::string_view bytes) {
+    Fd fd(openInPlace(path, target));
+    if (!fd.valid())
+        throwCannotCreate(path, errno);
     struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode))
-        return writeInPlace(path, bytes);
+    if (::fstat(fd.get(), &info) != 0)
+        throwCannotCreate(path, errno);
+    if (S_ISREG(info.st_mode)) {
+        if (exceedsFileSizeLimit(bytes.size()))
+            throwStreamWriteError();
+        rewriteInPlace(fd.get(), info, bytes);
+    } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        // The open did not wait; the writes to the device do, as they would
+        // to a file.
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags >= 0)
+            (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+        if (!writeAll(fd.get(), bytes))
+            throwStreamWriteError();
+    } else {
+        throwCannotCreate(path, kNotARegularFile);
+    }
+    if (!fd.close())
+        throwStreamWriteError();
+}
 
-    const auto slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folderOf(target) + "/." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return writeInPlace(path, bytes);
+std::string uniqueSuffix() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid()));
+    std::string suffix(6, 'x');
+    for (char& c : suffix)
+        c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
 
-    const mode_t mode = exists ? (info.st_mode & 07777) : defaultCreateMode();
+// Gives the unnamed file `fd` the name `name` in folder `dir`; 0 or errno.
+int linkUnnamed(int fd, int dir, const std::string& name) {
+    if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    // Without /proc the descriptor itself can be linked (a privileged call).
+    return ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// The rename is on disk only once the folder is; a folder that cannot be
+// flushed (no read right, a file system that refuses) is left to the
+// system's own write-back, as the new file already stands.
+void syncFolder(int dir) {
+    Fd folder(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        (void)::fsync(folder.get());
+}
+
+// The temporary file before it replaces the target: unnamed where the file
+// system allows, so that a save killed at any moment leaves nothing behind.
+class Temporary {
+public:
+    // Invalid when no temporary can be made in that folder.
+    Temporary(int dir, const PathParts& parts)
+        : mDir(dir) {
+        mFile = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (mFile.valid())
+            return;
+        // Only a file system (or a system) without unnamed files falls back
+        // to a hidden named one; any other failure means no file can be
+        // made there at all.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return;
+        std::string pattern = parts.folder + "/." + parts.name + ".XXXXXX";
+        mFile = Fd(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (mFile.valid())
+            mNamed = splitPath(pattern).name;
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() {
+        if (!mNamed.empty())
+            ::unlinkat(mDir, mNamed.c_str(), 0);
+    }
+
+    bool valid() const noexcept { return mFile.valid(); }
+    int fd() const noexcept { return mFile.get(); }
+
+    // Puts the complete file in place of `name` (also when nothing is there
+    // yet); 0 or the errno of the step that failed.
+    int replace(const std::string& name) {
+        if (mNamed.empty()) {
+            // A new file takes its name in one step; an existing one is
+            // replaced through a unique name.
+            int err = linkUnnamed(mFile.get(), mDir, name);
+            if (err != EEXIST)
+                return err;
+            for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+                mNamed = "." + name + "." + uniqueSuffix();
+                err = linkUnnamed(mFile.get(), mDir, mNamed);
+            }
+            if (err != 0) {
+                mNamed.clear();
+                return err;
+            }
+        }
+        if (::renameat(mDir, mNamed.c_str(), mDir, name.c_str()) != 0)
+            return errno;
+        mNamed.clear();
+        return 0;
+    }
+
+private:
+    int mDir;
+    Fd mFile;
+    // The temporary's name while it has one.
+    std::string mNamed;
+};
+
+// Saves through a temporary file; false when none can be made in the
+// target's folder.
+bool replaceWithNewFile(const std::string& path, const Target& target, std::string_view bytes) {
+    const PathParts parts = splitPath(target.path);
+    const Fd dir(::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return false;
+    Temporary temporary(dir.get(), parts);
+    if (!temporary.valid())
+        return false;
+
+    const int fd = temporary.fd();
+    if (target.exists) {
+        // Owner and group where this user may set them (the group alone
+        // when it is one of the user's); the file is the user's otherwise.
+        if (::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), target.info.st_gid);
+    }
+    const mode_t mode = target.exists ? (target.info.st_mode & 07777) : defaultCreateMode();
     (void)::fchmod(fd, mode); // a file system without modes still takes the file
     // Reserving the whole size first lets the file system allocate it in
     // one step instead of page by page (a quarter of a save's CPU time on
     // ext4). Where it cannot, the writes below allocate as before.
     if (!bytes.empty())
         (void)::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size()));
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
         throwStreamWriteError();
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
+    if (const int err = temporary.replace(parts.name))
         throwCannotCreate(path, err);
+    syncFolder(dir.get());
+    return true;
+}
+
+} // namespace
+
+ReadableFile::~ReadableFile() {
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+ReadableFile openFileForReading(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+    // come; with it the open returns at once and the kind is checked before
+    // anything is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
+        throwCannotOpen(path, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throwCannotOpen(path, errno);
+    if (S_ISDIR(info.st_mode))
+        throwCannotOpen(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throwCannotOpen(path, kNotARegularFile);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return ReadableFile(fd.release(), static_cast<std::uint64_t>(info.st_size));
+}
+
+void saveFileSafely(const std::string& path, std::string_view bytes) {
+    const Target target = resolveTarget(path);
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+        if (S_ISDIR(target.info.st_mode))
+            throwCannotCreate(path, EISDIR);
+        if (!S_ISCHR(target.info.st_mode) && !S_ISBLK(target.info.st_mode))
+            throwCannotCreate(path, kNotARegularFile);
+        return writeInPlace(path, target, bytes);
     }
+    if (exceedsFileSizeLimit(bytes.size()))
+        throwStreamWriteError();
+    if (!replaceWithNewFile(path, target, bytes))
+        writeInPlace(path, target, bytes);
 }

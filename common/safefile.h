@@ -1,16 +1,60 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+// A file opened for reading; the descriptor is closed with the object.
+class ReadableFile {
+public:
+    ReadableFile(int fd, std::uint64_t size) noexcept
+        : mFd(fd)
+        , mSize(size) {}
+    ReadableFile(ReadableFile&& other) noexcept
+        : mFd(other.mFd)
+        , mSize(other.mSize) {
+        other.mFd = -1;
+    }
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ReadableFile& operator=(ReadableFile&&) = delete;
+    ~ReadableFile();
+
+    int fd() const noexcept { return mFd; }
+    // The size when the file was opened.
+    std::uint64_t size() const noexcept { return mSize; }
+
+private:
+    int mFd;
+    std::uint64_t mSize;
+};
+
+// Opens `path` for reading. Only a regular file is taken, and the open
+// never waits: a FIFO, a socket, a device or a folder is refused before
+// anything is read. Every file the program reads is opened here.
+//
+// Throws UserError "Cannot open file \"<full path>\". <system text>" ("Is a
+// directory" for a folder, "Operation not supported" for the other kinds).
+ReadableFile openFileForReading(const std::string& path);
+
 // Writes `bytes` to `path` so that a failure never leaves a half-written
-// file: the bytes go to a temporary file in the target's folder, which is
-// flushed to disk and renamed over the target only when all is written; on
-// any failure the temporary is removed and an existing target is untouched.
-// Where no temporary can be made in that folder, or the target exists and is
-// not a regular file (a device, a FIFO), the bytes are written in place. A
-// symbolic link is followed; an existing target keeps its permission bits.
+// file. The bytes go to a temporary file in the target's folder that has no
+// name until it is complete (where the file system allows; otherwise a
+// hidden named one), is flushed to disk, and then replaces the target in
+// one rename; on any failure an existing target is untouched and no
+// temporary stays behind. An existing target keeps its permission bits and,
+// where the saving user may, its owner and group.
+//
+// Where no temporary can be made in that folder (no write right there, no
+// free inode), an existing regular file is written in place: its new size
+// is reserved first and checked against the file-size limit, so that a full
+// disk, a quota or the limit fails before the first old byte changes.
+//
+// A symbolic link is followed by the system, which refuses a link that
+// another user planted in a shared sticky folder; the link stays and its
+// target is replaced. A character or block device is written to as it is;
+// a folder, a FIFO or a socket is refused without waiting.
 //
 // Throws UserError "Cannot create file ..." when the target cannot be
-// created, "Stream write error" when a write is cut short.
+// created, "Stream write error" when the bytes cannot all be written.
 void saveFileSafely(const std::string& path, std::string_view bytes);

@@ -124,16 +124,6 @@ TEST_F(FileTest, SaveThroughALinkWritesTheLinkedFile) {
     EXPECT_EQ(read(path("real.mod")), "new");
 }
 
-TEST_F(FileTest, AFolderWithoutWriteRightStillTakesAWritableExistingFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
-    write(path("input.f05"), "old");
-    fs::permissions(mDir, fs::perms::owner_read | fs::perms::owner_exec);
-    saveFileSafely(path("input.f05"), "new");
-    fs::permissions(mDir, fs::perms::owner_all);
-    EXPECT_EQ(read(path("input.f05")), "new");
-}
-
 TEST_F(FileTest, AFullDeviceGivesStreamWriteError) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";

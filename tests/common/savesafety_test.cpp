@@ -1,0 +1,324 @@
+// What a save and a load do when the file system works against them:
+// rights, limits, a full disk, a kill halfway, planted links and files that
+// are not files. Whatever fails, the earlier file stays byte for byte.
+
+#include "common/linelist.h"
+#include "common/safefile.h"
+#include "common/usererror.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEarlier = [] {
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "W[" + std::to_string(i + 1) + "]:=   4271.5\r\n";
+    return text;
+}();
+
+template <typename Body> std::string errorOf(Body body) {
+    try {
+        body();
+    } catch (const UserError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class SaveSafety : public ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        // The unprivileged user must reach the files inside.
+        fs::permissions(mDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+
+    std::size_t entries(const std::string& folder) const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+};
+
+// A folder without write right holding a writable file: no temporary can be
+// made, so the file is written in place.
+struct InPlaceCase {
+    const char* name;
+    std::string bytes;
+    rlim_t fileSizeLimit; // 0: none
+    const char* error;    // nullptr: the save succeeds
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveInPlace : public SaveSafety, public testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(SaveInPlace, WritesTheNewTextOrLeavesTheEarlierFileByteForByte) {
+    const InPlaceCase& c = GetParam();
+    const std::string folder = path("case");
+    const std::string target = path("case/input.f05");
+    fs::create_directory(folder);
+    write(target, kEarlier);
+    ::chmod(target.c_str(), 0640);
+    giveToUnprivilegedUser(folder);
+    giveToUnprivilegedUser(target);
+    ::chmod(folder.c_str(), 0555);
+
+    const std::string message = asUnprivilegedUser([&] {
+        if (c.fileSizeLimit != 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        return errorOf([&] { saveFileSafely(target, c.bytes); });
+    });
+    ::chmod(folder.c_str(), 0755);
+
+    EXPECT_EQ(message, c.error ? c.error : "(no error)");
+    EXPECT_EQ(read(target), c.error ? kEarlier : c.bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(folder), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveInPlace,
+    testing::Values(InPlaceCase{"ShorterText", "new\r\n", 0, nullptr},
+                    InPlaceCase{"LongerText", std::string(100000, 'x'), 0, nullptr},
+                    InPlaceCase{"EmptyText", "", 0, nullptr},
+                    InPlaceCase{"BeyondTheFileSizeLimit", std::string(100000, 'x'), 4096,
+                                "Stream write error"}),
+    [](const testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+
+// A small disk of its own (a 64 KiB memory file system in a mount namespace
+// of the child), optionally with every inode taken so that no temporary
+// file can be made.
+struct SmallDiskCase {
+    const char* name;
+    bool noFreeInode;
+    std::size_t newSize;
+    const char* error;
+};
+
+void PrintTo(const SmallDiskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveOnASmallDisk : public SaveSafety, public testing::WithParamInterface<SmallDiskCase> {};
+
+TEST_P(SaveOnASmallDisk, FailsBeforeTheEarlierFileChanges) {
+    const SmallDiskCase& c = GetParam();
+    const std::string disk = path("disk");
+    fs::create_directory(disk);
+    const std::string newBytes(c.newSize, 'n');
+
+    const std::string outcome = inChildProcess([&]() -> std::string {
+        const bool root = ::geteuid() == 0;
+        const uid_t uid = ::geteuid();
+        if (::unshare(root ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return "(no mount namespace)";
+        if (!root) {
+            writeFileBytes("/proc/self/setgroups", "deny");
+            writeFileBytes("/proc/self/uid_map",
+                           std::to_string(uid) + " " + std::to_string(uid) + " 1");
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("velunor-test", disk.c_str(), "tmpfs", 0, "size=64k,nr_inodes=16") != 0)
+            return "(no mount namespace)";
+        const std::string target = disk + "/transit.mod";
+        writeFileBytes(target, kEarlier);
+        if (c.noFreeInode) {
+            for (int i = 0; i < 100; ++i) {
+                const std::string filler = disk + "/f" + std::to_string(i);
+                const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (fd < 0)
+                    break;
+                ::close(fd);
+            }
+        }
+        const std::size_t before = entries(disk);
+        const std::string message = errorOf([&] { saveFileSafely(target, newBytes); });
+        const std::string now = readFileBytes(target);
+        const char* content = now == kEarlier ? "earlier" : now == newBytes ? "new" : "damaged";
+        return message + " | " + content + " | " +
+               (entries(disk) == before ? "no other file" : "files differ");
+    });
+    if (outcome == "(no mount namespace)")
+        GTEST_SKIP() << "this system lets no test mount a small disk";
+
+    EXPECT_EQ(outcome, std::string(c.error ? c.error : "(no error)") + " | " +
+                           (c.error ? "earlier" : "new") + " | no other file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveOnASmallDisk,
+    testing::Values(SmallDiskCase{"NoRoomForTheTemporary", false, 200000, "Stream write error"},
+                    SmallDiskCase{"NoInodeAndNoRoomInPlace", true, 200000, "Stream write error"},
+                    SmallDiskCase{"NoInodeButRoomInPlace", true, 6000, nullptr}),
+    [](const testing::TestParamInfo<SmallDiskCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SaveSafety, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileAndNothingElse) {
+    const std::string target = path("transit.mod");
+    const std::string newBytes(8u << 20, 'n');
+    for (const int delayMs : {1, 3, 7, 15, 31}) {
+        write(target, kEarlier);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                saveFileSafely(target, newBytes);
+        }
+        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string now = read(target);
+        EXPECT_TRUE(now == kEarlier || now == newBytes) << "after " << delayMs << " ms";
+        EXPECT_EQ(entries(mDir.string()), 1u) << "a temporary was left after " << delayMs << " ms";
+    }
+}
+
+TEST_F(SaveSafety, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can save a file that another user owns";
+    const std::string target = path("transit.mod");
+    write(target, kEarlier);
+    ASSERT_EQ(::chown(target.c_str(), kNobodyUid, kNobodyGid), 0);
+    saveFileSafely(target, "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobodyUid);
+    EXPECT_EQ(st.st_gid, kNobodyGid);
+    EXPECT_EQ(read(target), "new");
+}
+
+TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
+    // The victim's files, and a world-writable sticky folder where a third
+    // user planted a link to one of them.
+    const std::string mine = path("mine");
+    const std::string shared = path("shared");
+    fs::create_directory(mine);
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    write(mine + "/data", "the victim's data");
+    write(mine + "/own.mod", kEarlier);
+    giveToUnprivilegedUser(mine);
+    giveToUnprivilegedUser(mine + "/data");
+    giveToUnprivilegedUser(mine + "/own.mod");
+    fs::create_symlink(mine + "/data", shared + "/transit.mod");
+    ASSERT_EQ(::lchown((shared + "/transit.mod").c_str(), 4242, 4242), 0);
+    // The victim's own link in the same folder.
+    fs::create_symlink(mine + "/own.mod", shared + "/own.mod");
+    giveToUnprivilegedUser(shared + "/own.mod");
+
+    const std::string outcome = asUnprivilegedUser([&] {
+        return errorOf([&] { saveFileSafely(shared + "/transit.mod", "new"); }) + " | " +
+               errorOf([&] { saveFileSafely(shared + "/own.mod", "new"); });
+    });
+    EXPECT_EQ(outcome,
+              "Cannot create file \"" + shared + "/transit.mod\". Permission denied | (no error)");
+    EXPECT_EQ(read(mine + "/data"), "the victim's data");
+    EXPECT_EQ(read(mine + "/own.mod"), "new");
+    EXPECT_TRUE(fs::is_symlink(shared + "/transit.mod"));
+    EXPECT_TRUE(fs::is_symlink(shared + "/own.mod"));
+    EXPECT_EQ(entries(mine), 2u);
+    EXPECT_EQ(entries(shared), 2u);
+}
+
+// Files that are not regular files, as a file to load and as a save target.
+enum class Kind { Fifo, Socket, NullDevice };
+
+struct KindCase {
+    const char* name;
+    Kind kind;
+    const char* loadError; // after "Cannot open file "<path>". "
+    const char* saveError; // after "Cannot create file "<path>". "; nullptr: saved
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotARegularFile : public SaveSafety, public testing::WithParamInterface<KindCase> {
+protected:
+    // A hang fails the test instead of blocking the run.
+    void SetUp() override {
+        SaveSafety::SetUp();
+        ::alarm(60);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        if (mSocket >= 0)
+            ::close(mSocket);
+        SaveSafety::TearDown();
+    }
+
+    std::string make(Kind kind) {
+        switch (kind) {
+        case Kind::Fifo:
+            EXPECT_EQ(::mkfifo(path("FT01.F85").c_str(), 0600), 0);
+            return path("FT01.F85");
+        case Kind::Socket: {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = path("FT01.F85");
+            name.copy(address.sun_path, sizeof address.sun_path - 1);
+            mSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            EXPECT_EQ(::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            return name;
+        }
+        case Kind::NullDevice:
+            return "/dev/null";
+        }
+        return {};
+    }
+
+    int mSocket = -1;
+};
+
+TEST_P(NotARegularFile, IsRefusedWithTheFileErrorWithoutWaiting) {
+    const KindCase& c = GetParam();
+    const std::string file = make(c.kind);
+    LineList lines;
+    lines.setText("kept");
+    EXPECT_EQ(errorOf([&] { lines.loadFromFile(file); }),
+              "Cannot open file \"" + file + "\". " + c.loadError);
+    EXPECT_EQ(lines.text(), "kept");
+    EXPECT_EQ(errorOf([&] { saveFileSafely(file, "bytes"); }),
+              c.saveError ? "Cannot create file \"" + file + "\". " + c.saveError
+                          : std::string("(no error)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotARegularFile,
+    testing::Values(
+        KindCase{"Fifo", Kind::Fifo, "Operation not supported", "Operation not supported"},
+        // The system itself refuses to open a socket.
+        KindCase{"Socket", Kind::Socket, "No such device or address", "Operation not supported"},
+        KindCase{"NullDevice", Kind::NullDevice, "Operation not supported", nullptr}),
+    [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+} // namespace
