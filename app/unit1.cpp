@@ -5,7 +5,7 @@
 
 TForm1::TForm1(Wizard& wizard)
     : StepWindow(wizard)
-    , mUi(std::make_unique<Ui::Form1>()) {
+    , mUi(std::make_unique<Ui::TForm1>()) {
     mUi->setupUi(this);
     finishLayout();
     onClicked(mUi->Button1, [this] { Button1Click(); });
@@ -19,7 +19,6 @@ void TForm1::Button1Click() {
     mUi->Label3->setVisible(false);
     mUi->Button1->setVisible(false);
     mUi->Image1->setVisible(false);
-    hide();
-    mWizard.Form2->ShowModal();
+    handOverTo(*mWizard.Form2);
     requestApplicationEnd();
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace Ui {
-class Form1;
+class TForm1;
 }
 
 // The title window, first step and main window of the application.
@@ -15,10 +15,10 @@ public:
     explicit TForm1(Wizard& wizard);
     ~TForm1() override;
 
+private:
     // "Dalej": hides the title window's controls and the window, runs the
     // input step modally and, once its loop has ended, requests the end.
     void Button1Click();
 
-private:
-    std::unique_ptr<Ui::Form1> mUi;
+    std::unique_ptr<Ui::TForm1> mUi;
 };

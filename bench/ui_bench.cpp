@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <cstdlib>
 #include <filesystem>
@@ -99,13 +100,14 @@ void Form2_LoadRewrite(benchmark::State& state, const char* name) {
     form.show();
     memoOf(form, "Memo2").setPlainText(QStringLiteral("12\n15"));
     QPlainTextEdit& memo1 = memoOf(form, "Memo1");
+    auto* load = form.findChild<QPushButton*>(QStringLiteral("Button1"));
     QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
         memo1.clear();
         QApplication::processEvents();
         state.ResumeTiming();
-        form.Button1Click();
+        load->click();
         QApplication::processEvents();
     }
     if (!platform.firstBox.isEmpty())

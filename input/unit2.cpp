@@ -26,8 +26,8 @@ const QString kBatchRunner = QStringLiteral("C:\\Program Files\\SESSoftware 2006
 
 } // namespace
 
-TForm2::TForm2(Wizard& wizard, QWidget* parent)
-    : StepWindow(wizard, parent)
+TForm2::TForm2(Wizard& wizard)
+    : StepWindow(wizard)
     , mUi(std::make_unique<Ui::TForm2>()) {
     mUi->setupUi(this);
     finishLayoutOnFirstShow();
@@ -60,16 +60,16 @@ void TForm2::Button1Click() {
     const LineList points = readMemo(*mUi->Memo2);
     if (points.count() == 0) {
         mWizard.platform.messageBox(this, kNoPoints, kErrorCaption);
-        PointsEntered = false;
+        mPointsEntered = false;
         return;
     }
-    PointsEntered = true;
+    mPointsEntered = true;
 
     LineList input = readMemo(*mUi->Memo1);
     if (const auto path = runOpenDialog(mWizard.platform, this))
         input.loadFromFile(*path);
     const ExtractionPlacement placement = rewriteExtractionLines(input, points);
-    InputLoaded = true;
+    mInputLoaded = true;
     writeMemo(*mUi->Memo1, input);
 
     if (placement == ExtractionPlacement::TopOfFile)
@@ -77,7 +77,7 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::Button2Click() {
-    if (!InputLoaded) {
+    if (!mInputLoaded) {
         mWizard.platform.messageBox(this, kNotLoaded, kErrorCaption);
         return;
     }
@@ -88,12 +88,11 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::Button3Click() {
-    if (!(PointsEntered && InputLoaded)) {
+    if (!(mPointsEntered && mInputLoaded)) {
         mWizard.platform.messageBox(this, kNotSaved, kErrorCaption);
-        InputLoaded = false;
+        mInputLoaded = false;
         return;
     }
-    hide();
-    mWizard.Form3->ShowModal();
+    handOverTo(*mWizard.Form3);
     mWizard.platform.startProgram(kBatchRunner);
 }

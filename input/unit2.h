@@ -17,9 +17,17 @@ class TForm2 final : public StepWindow {
 public:
     // Builds the declared layout and runs FormCreate (a failure there shows
     // the error box and the window is still made).
-    explicit TForm2(Wizard& wizard, QWidget* parent = nullptr);
+    explicit TForm2(Wizard& wizard);
     ~TForm2() override;
 
+    // The window's flags PointsEntered and InputLoaded, both clear at start.
+    bool pointsEntered() const noexcept { return mPointsEntered; }
+    bool inputLoaded() const noexcept { return mInputLoaded; }
+
+protected:
+    void prepareFirstShow() override;
+
+private:
     // Creation handler: empties Memo1, then Memo2.
     void FormCreate();
     // "Załaduj plik FFTSES": without point numbers only the "BŁĄD" box (and
@@ -42,12 +50,7 @@ public:
     // Otherwise the "BŁĄD" box, after which InputLoaded is clear.
     void Button3Click();
 
-    bool PointsEntered = false;
-    bool InputLoaded = false;
-
-protected:
-    void prepareFirstShow() override;
-
-private:
     std::unique_ptr<Ui::TForm2> mUi;
+    bool mPointsEntered = false;
+    bool mInputLoaded = false;
 };

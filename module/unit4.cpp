@@ -7,18 +7,15 @@
 #include "common/ui/filedialogs.h"
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
+#include "results/conversion.h"
 
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QShowEvent>
 
-namespace {
-constexpr const char* kModuleFileName = "transit.mod";
-}
-
-TForm4::TForm4(Wizard& wizard, QWidget* parent)
-    : StepWindow(wizard, parent)
+TForm4::TForm4(Wizard& wizard)
+    : StepWindow(wizard)
     , mUi(std::make_unique<Ui::TForm4>()) {
     mUi->setupUi(this);
     finishLayoutOnFirstShow();

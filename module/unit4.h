@@ -13,17 +13,8 @@ class TForm4;
 class TForm4 final : public StepWindow {
     Q_OBJECT
 public:
-    explicit TForm4(Wizard& wizard, QWidget* parent = nullptr);
+    explicit TForm4(Wizard& wizard);
     ~TForm4() override;
-
-    // "Zapisz jako": asks for a target; when one is chosen, writes the
-    // preview's current text (edits included) to it byte for byte through
-    // the safe save. Cancelling writes nothing. Throws UserError "Cannot
-    // create file ..." or "Stream write error"; an existing target is then
-    // left as it was.
-    void Button1Click();
-    // "Koniec": asks the application to end; the open modal loops unwind.
-    void Button2Click();
 
 protected:
     // Every show that the program makes (not a restore by the desktop)
@@ -34,6 +25,14 @@ protected:
     void prepareFirstShow() override;
 
 private:
+    // "Zapisz jako": asks for a target; when one is chosen, writes the
+    // preview's current text (edits included) to it byte for byte through
+    // the safe save. Cancelling writes nothing. Throws UserError "Cannot
+    // create file ..." or "Stream write error"; an existing target is then
+    // left as it was.
+    void Button1Click();
+    // "Koniec": asks the application to end; the open modal loops unwind.
+    void Button2Click();
     void loadPreview();
 
     std::unique_ptr<Ui::TForm4> mUi;

@@ -72,12 +72,12 @@ void readPass(const LineList& results, Block block, SampleRow& row,
 
 ConversionResult convertFirstPoint(const LineList& results, const LineList& moduleTemplate) {
     ConversionResult result;
-    result.MarkerLines = scanMarkers(results);
-    if (result.MarkerLines.empty())
+    result.markerLines = scanMarkers(results);
+    if (result.markerLines.empty())
         throw UserError(kNoSeriesError);
 
     std::vector<std::string> assignments;
-    readPass(results, blockOf(result.MarkerLines, 0, results.count()), result.samples[0],
+    readPass(results, blockOf(result.markerLines, 0, results.count()), result.samples[0],
              &assignments);
 
     result.module.setText(moduleTemplate.text());
@@ -92,7 +92,7 @@ ConversionResult convertFirstPoint(const LineList& results, const LineList& modu
 
 void readFurtherPoints(const LineList& results, ConversionResult& result) {
     for (std::size_t row = 1; row < result.samples.size(); ++row)
-        readPass(results, blockOf(result.MarkerLines, row, results.count()), result.samples[row],
+        readPass(results, blockOf(result.markerLines, row, results.count()), result.samples[row],
                  nullptr);
 }
 

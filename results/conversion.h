@@ -11,6 +11,11 @@
 // The FFTSES results reader and the EMTP-ATP module writer. Plain data in,
 // plain data out, so that the results window and a batch converter share it.
 
+// The module template that a conversion reads and the module file it
+// writes, by the names the wizard and velunor-convert give them.
+inline constexpr const char* kTemplateFileName = "pusty.mod";
+inline constexpr const char* kModuleFileName = "transit.mod";
+
 // One row of samples per point, holding only the samples that were stored:
 // sample 1 is element 0. A row never holds more than kMaxSamples.
 using SampleRow = std::vector<std::int32_t>;
@@ -22,7 +27,7 @@ struct ConversionResult {
     LineList module;
     SampleTable samples;
     // Indices of the first lines (at most kMaxMarkerLines) holding the marker.
-    std::vector<int> MarkerLines;
+    std::vector<int> markerLines;
     // How many assignment lines went into the module.
     int assignmentLines = 0;
 };
@@ -42,7 +47,7 @@ std::string_view valueField(std::string_view line) noexcept;
 // Reads the four point series of `results` and writes row 1 into a copy of
 // `moduleTemplate`.
 //
-// Row r reads the lines from MarkerLines[r-1] through MarkerLines[r] - 6, or
+// Row r reads the lines from markerLines[r-1] through markerLines[r] - 6, or
 // through the last line when there is no entry r; it stays empty when there
 // is no entry r-1. In each row the first sample takes the whole value field,
 // later ones the field's part before its first "."; a text of 5 characters or

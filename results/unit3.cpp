@@ -34,8 +34,8 @@ void TForm3::paintEvent(QPaintEvent*) {
 }
 
 void TForm3::FormCreate() {
-    ++PaintCount;
-    if (PaintCount != 1)
+    ++mPaintCount;
+    if (mPaintCount != 1)
         return;
     // Runs right after this paint: the open dialog then appears over the
     // freshly painted window.
@@ -54,13 +54,12 @@ void TForm3::convert() {
     const std::optional<std::string> resultsPath = runOpenDialog(mWizard.platform, this);
     if (!resultsPath)
         return;
-    const ConversionResult result = convertResultFiles(*resultsPath, "pusty.mod", "transit.mod");
+    const ConversionResult result =
+        convertResultFiles(*resultsPath, kTemplateFileName, kModuleFileName);
     mCharts = chartShapes(result.samples);
     update();
 }
 
 void TForm3::Button1Click() {
-    hide();
-    if (mWizard.Form4)
-        mWizard.Form4->ShowModal();
+    handOverTo(*mWizard.Form4);
 }

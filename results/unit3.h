@@ -20,7 +20,7 @@ public:
     ~TForm3() override;
 
     // Paint events received in this run; never reset.
-    int paintCount() const noexcept { return PaintCount; }
+    int paintCount() const noexcept { return mPaintCount; }
     // True once a conversion has succeeded and its charts are shown.
     bool hasCharts() const noexcept { return !mCharts.empty(); }
 
@@ -38,6 +38,6 @@ private:
     void Button1Click();
 
     std::unique_ptr<Ui::TForm3> mUi;
-    int PaintCount = 0;
+    int mPaintCount = 0;
     std::vector<ChartShape> mCharts;
 };

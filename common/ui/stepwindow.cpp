@@ -54,8 +54,8 @@ void narrowToFit(QLabel& label) {
 
 } // namespace
 
-StepWindow::StepWindow(Wizard& wizard, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+StepWindow::StepWindow(Wizard& wizard)
+    : QWidget(nullptr, Qt::Window)
     , mWizard(wizard) {}
 
 StepWindow::~StepWindow() = default;
@@ -110,6 +110,11 @@ void StepWindow::scaleGeometry(const QList<QWidget*>& controls, int textHeight) 
 void StepWindow::onClicked(QAbstractButton* button, std::function<void()> handler) {
     connect(button, &QAbstractButton::clicked, this,
             [this, handler = std::move(handler)] { guarded(mWizard.platform, handler); });
+}
+
+void StepWindow::handOverTo(StepWindow& next) {
+    hide();
+    next.ShowModal();
 }
 
 void StepWindow::showEvent(QShowEvent* event) {

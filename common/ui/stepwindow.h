@@ -15,12 +15,16 @@ class QEventLoop;
 // height (the window itself included); finishLayout() applies those heights
 // and the density scaling rule once.
 //
-// A window's creation handler runs in its constructor through guarded(), so
-// that its failure shows the error box and creation goes on.
+// Every step window TFormN has one shape: `explicit TFormN(Wizard&)` builds
+// the declared layout and connects the buttons; its handlers (named after the
+// control and the event, Button1Click) and its state are private, with const
+// accessors where a test must read the state. A window's creation handler
+// runs in its constructor through guarded(), so that its failure shows the
+// error box and creation goes on.
 class StepWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit StepWindow(Wizard& wizard, QWidget* parent = nullptr);
+    explicit StepWindow(Wizard& wizard);
     ~StepWindow() override;
 
     // Shows the window application-modal and returns when it is closed by
@@ -51,6 +55,9 @@ protected:
     // Connects a button's click to `handler`, run through guarded() so that
     // a failure shows the error box and never crosses into Qt.
     void onClicked(QAbstractButton* button, std::function<void()> handler);
+    // The hand-over to the next step: hides this window, then shows `next`
+    // modally and returns when its loop has ended.
+    void handOverTo(StepWindow& next);
     // The close control ends the run (requestApplicationEnd): the loops
     // unwind and each handler goes on after its modal call.
     void closeEvent(QCloseEvent* event) override;

@@ -3,9 +3,10 @@
 class Platform;
 class StepWindow;
 
-// The four step windows of one run and the desktop they talk to. Created at
-// start-up in the order 1 to 4; a window finds the next step here when its
-// "Dalej" is pressed.
+// The four step windows of one run and the desktop they talk to. Start-up
+// creates the windows in the order 1 to 4 and enters all four here before
+// any event is handled, so a window's handler takes the next step from here
+// without a check (a test enters a stand-in for each step it reaches).
 struct Wizard {
     Platform& platform;
     StepWindow* Form1 = nullptr;

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProgram = "velunor-convert";
-constexpr const char* kTemplateName = "pusty.mod";
-constexpr const char* kModuleName = "transit.mod";
 
 constexpr std::string_view kHelp =
     "Użycie: velunor-convert [OPCJE] WYNIKI...\n"
@@ -139,8 +137,8 @@ std::string besideResults(const std::string& results, const char* name) {
 std::vector<Job> plan(const Options& options) {
     std::vector<Job> jobs;
     for (const std::string& results : options.results) {
-        Job job{results, options.templatePath.value_or(besideResults(results, kTemplateName)),
-                options.outputPath.value_or(besideResults(results, kModuleName)),
+        Job job{results, options.templatePath.value_or(besideResults(results, kTemplateFileName)),
+                options.outputPath.value_or(besideResults(results, kModuleFileName)),
                 options.samplesPath};
         jobs.push_back(std::move(job));
     }

@@ -66,6 +66,38 @@ protected:
         platform.openAnswers.push_back(QString::fromStdString(file));
         click("Button1");
     }
+    // Brings PointsEntered and InputLoaded where a case needs them through the
+    // window's own buttons, then empties both boxes and forgets the boxes
+    // and dialogs that this took.
+    void reachFlags(bool pointsEntered, bool inputLoaded) {
+        if (inputLoaded && !form.inputLoaded()) {
+            // A load whose dialog is cancelled sets both.
+            setMemo("Memo2", "1");
+            click("Button1");
+        }
+        if (!inputLoaded && form.inputLoaded()) {
+            // A refused "Dalej" clears InputLoaded.
+            setMemo("Memo2", "");
+            click("Button1");
+            click("Button3");
+        }
+        if (pointsEntered && !form.pointsEntered()) {
+            // A load whose file cannot be opened sets PointsEntered only.
+            setMemo("Memo2", "1");
+            load(path("missing.f05"));
+        }
+        if (!pointsEntered && form.pointsEntered()) {
+            // A load without points clears PointsEntered.
+            setMemo("Memo2", "");
+            click("Button1");
+        }
+        EXPECT_EQ(form.pointsEntered(), pointsEntered);
+        EXPECT_EQ(form.inputLoaded(), inputLoaded);
+        setMemo("Memo1", "");
+        setMemo("Memo2", "");
+        platform.boxes.clear();
+        platform.openDialogsShown = 0;
+    }
 
     QString mStartDir = QDir::currentPath();
     fs::path mDir;
@@ -128,8 +160,8 @@ TEST_F(Form2Test, DeclaredLayout) {
 TEST_F(Form2Test, StartsWithEmptyBoxesAndClearFlags) {
     EXPECT_EQ(memoBytes("Memo1"), "");
     EXPECT_EQ(memoBytes("Memo2"), "");
-    EXPECT_FALSE(form.PointsEntered);
-    EXPECT_FALSE(form.InputLoaded);
+    EXPECT_FALSE(form.pointsEntered());
+    EXPECT_FALSE(form.inputLoaded());
     EXPECT_TRUE(platform.boxes.empty());
 }
 
@@ -142,13 +174,13 @@ TEST_F(Form2Test, LoadRewritesTheWorkedExampleByteForByte) {
     EXPECT_EQ(memoBytes("Memo1"), "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n"
                                   "      EXTRACT,CONDUCTOR-GPR,,,12,12\r\n"
                                   "      EXTRACT,CONDUCTOR-GPR,,,15,15\r\nL8\r\n");
-    EXPECT_TRUE(form.PointsEntered);
-    EXPECT_TRUE(form.InputLoaded);
+    EXPECT_TRUE(form.pointsEntered());
+    EXPECT_TRUE(form.inputLoaded());
     EXPECT_TRUE(platform.boxes.empty());
 }
 
 TEST_F(Form2Test, LoadWithoutPointsShowsOnlyItsBox) {
-    form.PointsEntered = true;
+    reachFlags(true, false);
     setMemo("Memo1", "kept\r\n");
     click("Button1");
 
@@ -158,8 +190,8 @@ TEST_F(Form2Test, LoadWithoutPointsShowsOnlyItsBox) {
     EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
     EXPECT_EQ(platform.boxes[0].owner, &form);
     EXPECT_EQ(platform.openDialogsShown, 0);
-    EXPECT_FALSE(form.PointsEntered);
-    EXPECT_FALSE(form.InputLoaded);
+    EXPECT_FALSE(form.pointsEntered());
+    EXPECT_FALSE(form.inputLoaded());
     EXPECT_EQ(memoBytes("Memo1"), "kept\r\n");
 }
 
@@ -169,7 +201,7 @@ TEST_F(Form2Test, CancelledDialogOnAFreshWindowLeavesJustTheExtractionLines) {
 
     EXPECT_EQ(platform.openDialogsShown, 1);
     EXPECT_EQ(memoBytes("Memo1"), P + "3,3\r\n" + P + "4,4\r\n");
-    EXPECT_TRUE(form.InputLoaded);
+    EXPECT_TRUE(form.inputLoaded());
     EXPECT_TRUE(platform.boxes.empty());
 }
 
@@ -195,7 +227,7 @@ TEST_F(Form2Test, FileWithoutTheCommandKeepsEveryLineAndSaysWhere) {
     load(path("input.f05"));
 
     EXPECT_EQ(memoBytes("Memo1"), P + "5,5\r\nfirst\r\nsecond\r\n");
-    EXPECT_TRUE(form.InputLoaded);
+    EXPECT_TRUE(form.inputLoaded());
     ASSERT_EQ(platform.boxes.size(), 1u);
     EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Information);
     EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("UWAGA"));
@@ -249,7 +281,7 @@ TEST_F(Form2Test, SaveBeforeALoadIsRefused) {
 }
 
 TEST_F(Form2Test, CancelledSaveWritesNothing) {
-    form.InputLoaded = true;
+    reachFlags(true, true);
     click("Button2");
     EXPECT_EQ(platform.saveDialogsShown, 1);
     EXPECT_TRUE(fs::is_empty(mDir));
@@ -268,8 +300,7 @@ TEST_F(Form2Test, UnreadableInputFileShowsTheErrorAndChangesNothingElse) {
         {path("folder"), "Cannot open file \"" + path("folder") + "\". Is a directory."},
     };
     for (const Case& c : cases) {
-        platform.boxes.clear();
-        form.PointsEntered = false;
+        reachFlags(false, false);
         setMemo("Memo1", "kept\r\nEXTRACT,CONDUCTOR-GPR,,,\r\n");
         setMemo("Memo2", "1");
         load(c.file);
@@ -277,14 +308,14 @@ TEST_F(Form2Test, UnreadableInputFileShowsTheErrorAndChangesNothingElse) {
         ASSERT_EQ(platform.boxes.size(), 1u) << c.file;
         EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Error);
         EXPECT_EQ(platform.boxes[0].text.toStdString(), c.message);
-        EXPECT_TRUE(form.PointsEntered);
-        EXPECT_FALSE(form.InputLoaded);
+        EXPECT_TRUE(form.pointsEntered());
+        EXPECT_FALSE(form.inputLoaded());
         EXPECT_EQ(memoBytes("Memo1"), "kept\r\nEXTRACT,CONDUCTOR-GPR,,,\r\n");
     }
 }
 
 TEST_F(Form2Test, UncreatableSaveTargetShowsTheError) {
-    form.InputLoaded = true;
+    reachFlags(true, true);
     setMemo("Memo1", "text\r\n");
     const std::string target = path("no-such-folder/out.f05");
     platform.saveAnswers.push_back(QString::fromStdString(target));
@@ -307,8 +338,7 @@ class Form2NextTest : public Form2Test, public testing::WithParamInterface<FlagC
 
 TEST_P(Form2NextTest, RefusedUnlessBothFlagsAreSet) {
     const FlagCase& c = GetParam();
-    form.PointsEntered = c.pointsEntered;
-    form.InputLoaded = c.inputLoaded;
+    reachFlags(c.pointsEntered, c.inputLoaded);
     form.show();
     click("Button3");
 
@@ -317,8 +347,8 @@ TEST_P(Form2NextTest, RefusedUnlessBothFlagsAreSet) {
     EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie zapisałeś pliku  !"));
     EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
     EXPECT_EQ(platform.boxes[0].owner, &form);
-    EXPECT_EQ(form.PointsEntered, c.pointsEntered);
-    EXPECT_FALSE(form.InputLoaded);
+    EXPECT_EQ(form.pointsEntered(), c.pointsEntered);
+    EXPECT_FALSE(form.inputLoaded());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form3.isVisible());
     EXPECT_TRUE(platform.startedPrograms.empty());
@@ -333,8 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, Form2NextTest,
                          });
 
 TEST_F(Form2Test, NextRunsTheResultsStepThenStartsTheBatchRunner) {
-    form.PointsEntered = true;
-    form.InputLoaded = true;
+    reachFlags(true, true);
     form.show();
     bool checked = false;
     QTimer::singleShot(0, &form3, [&] {

@@ -133,7 +133,7 @@ TEST(Markers, AMarkerAnywhereInALineCountsAndOnlyElevenAreKept) {
         lines.push_back(i % 2 ? "x      1   y" : "      1   ");
     lines.insert(lines.begin() + 3, "no marker:      1  ");
     const ConversionResult r = convertResults(listOf(lines), templateOf(0));
-    EXPECT_EQ(r.MarkerLines, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(r.markerLines, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST(Markers, ASingleMarkerGivesRowOneEverythingToTheLastLine) {
@@ -163,7 +163,7 @@ TEST(Blocks, EveryRowReadsItsOwnPoint) {
             lines.push_back(" header");
     }
     const ConversionResult r = convertResults(listOf(lines), templateOf(19));
-    EXPECT_EQ(r.MarkerLines, (std::vector<int>{0, 8, 16, 24, 32}));
+    EXPECT_EQ(r.markerLines, (std::vector<int>{0, 8, 16, 24, 32}));
     EXPECT_EQ(r.samples[0], (SampleRow{10000, 11111}));
     EXPECT_EQ(r.samples[1], (SampleRow{20000, 21111}));
     EXPECT_EQ(r.samples[2], (SampleRow{30000, 31111}));
@@ -254,7 +254,7 @@ TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines) {
     results.setText(std::string("\xff\x01 bin\r") + kMarker + "\r" + valueLine("     1000") + "\r" +
                     valueLine("\x80\x90 12.0") + "\r" + std::string(100000, '\xfe'));
     const ConversionResult r = convertResults(results, templateOf(19));
-    EXPECT_EQ(r.MarkerLines, (std::vector<int>{1}));
+    EXPECT_EQ(r.markerLines, (std::vector<int>{1}));
     EXPECT_EQ(r.samples[0], (SampleRow{1000}));
 }
 
@@ -285,7 +285,7 @@ TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
 
     const ConversionResult r = run();
     EXPECT_EQ(read(path("transit.mod")), read(data / "transit.mod"));
-    EXPECT_EQ(r.MarkerLines, (std::vector<int>{1, 14, 22}));
+    EXPECT_EQ(r.markerLines, (std::vector<int>{1, 14, 22}));
     EXPECT_EQ(r.samples[0], (SampleRow{1200, -850, 31000}));
     EXPECT_EQ(r.samples[1], (SampleRow{2000, 1500}));
     EXPECT_EQ(r.samples[2], (SampleRow{-5000, -49999}));
