@@ -3,6 +3,7 @@
 #include "common/apptext.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
+#include "common/versiontext.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,10 +14,6 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-
-#ifndef VELUNOR_VERSION
-#error "VELUNOR_VERSION must name the project version"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -35,8 +32,8 @@ constexpr std::string_view kHelp =
     "Opcje:\n"
     "  --template PLIK  szablon modułu dla wszystkich plików wyników\n"
     "  --output PLIK    zapisz moduł do PLIKU (tylko z jednym plikiem wyników)\n"
-    "  --samples PLIK   zapisz też cztery wiersze próbek jako CSV\n"
-    "                   (tylko z jednym plikiem wyników)\n"
+    "  --samples PLIK   zapisz też próbki czterech pierwszych punktów jako CSV,\n"
+    "                   po jednej kolumnie na punkt (tylko z jednym plikiem wyników)\n"
     "  -h, --help       pokaż tę pomoc i zakończ\n"
     "  --version        pokaż wersję programu i zakończ\n"
     "  --               dalsze argumenty są plikami wyników\n"
@@ -45,7 +42,13 @@ constexpr std::string_view kHelp =
     "tego samego pliku modułu; jeśli tak, nie zapisuje niczego.\n"
     "\n"
     "Kod wyjścia: 0 – wszystkie pliki przekształcone, 1 – co najmniej jeden plik\n"
-    "się nie udał, 2 – błędne wywołanie.\n";
+    "się nie udał, 2 – błędne wywołanie.\n"
+    "\n"
+    "Przykłady:\n"
+    "  velunor-convert przypadek1/FT01.F85 przypadek2/FT01.F85\n"
+    "      zapisuje \"transit.mod\" obok każdego z dwóch plików wyników\n"
+    "  velunor-convert --template pusty.mod --output a.mod --samples a.csv FT01.F85\n"
+    "      zapisuje moduł a.mod z szablonu pusty.mod i próbki do pliku a.csv\n";
 
 struct Options {
     std::optional<std::string> templatePath;
@@ -86,7 +89,7 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
             return std::nullopt;
         }
         if (arg == "--version") {
-            out << kProgram << ' ' << VELUNOR_VERSION << '\n';
+            out << versionText(kProgram);
             return std::nullopt;
         }
 
@@ -203,7 +206,7 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             saveFileSafely(*job.samples, samplesCsv(result.samples));
 
         out << job.results << " → " << job.module << ": próbki w module: " << result.assignmentLines
-            << "; próbki w wierszach 1–4: ";
+            << "; próbki punktów 1–4: ";
         for (std::size_t row = 0; row < result.samples.size(); ++row)
             out << (row == 0 ? "" : ", ") << result.samples[row].size();
         if (job.samples)

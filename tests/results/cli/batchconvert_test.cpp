@@ -174,7 +174,7 @@ TEST_F(BatchConvert, ReportsEachFileAndHonoursTemplateAndOutput) {
 
     EXPECT_EQ(run({path("a/FT01.F85")}), 0);
     EXPECT_EQ(mOut.str(), path("a/FT01.F85") + " → " + path("a/transit.mod") +
-                              ": próbki w module: 3; próbki w wierszach 1–4: 3, 2, 3, 0\n");
+                              ": próbki w module: 3; próbki punktów 1–4: 3, 2, 3, 0\n");
 
     EXPECT_EQ(run({"--template", path("shared/template.mod"), "--output=" + path("out/x.mod"),
                    path("a/FT01.F85")}),
@@ -327,7 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BatchConvert, HelpAndVersion) {
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_EQ(mOut.str(), std::string("velunor-convert ") + VELUNOR_VERSION + "\n");
+    EXPECT_EQ(mOut.str().rfind(std::string("velunor-convert ") + VELUNOR_VERSION +
+                                   "\nLicencja GPL-3.0-or-later: ",
+                               0),
+              0u);
 
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_EQ(mOut.str().rfind("Użycie: velunor-convert [OPCJE] WYNIKI...\n", 0), 0u);
