@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What decides, before any Qt object exists, whether the wizard can open a
+// window: the platform Qt is told to use and the display variables.
+struct DisplayEnvironment {
+    std::string qpaPlatform;    // QT_QPA_PLATFORM
+    std::string display;        // DISPLAY
+    std::string waylandDisplay; // WAYLAND_DISPLAY
+
+    // The variables of this process; an unset one is empty.
+    static DisplayEnvironment ofProcess();
+};
+
+// An answer given instead of running the wizard: the text for standard
+// output or standard error and the exit status.
+struct EarlyAnswer {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Decides a start of `velunor` from its arguments (those after the program
+// name) and its environment, without touching the display:
+// - the first argument decides: "--help"/"-h" and "--version" are answered
+//   on standard output with status 0, any other argument gets one Polish
+//   line on standard error and status 2;
+// - with no arguments, the wizard runs (empty result) unless no window can
+//   be opened: Qt's platform is not chosen (or is "xcb") and there is no
+//   DISPLAY (nor WAYLAND_DISPLAY for the default choice); that gets one
+//   Polish line, status 1. A platform chosen by name ("offscreen",
+//   "wayland", ...) is left to Qt.
+std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,
+                                               const DisplayEnvironment& environment);
