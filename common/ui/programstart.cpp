@@ -24,7 +24,10 @@ void startWindowsProgram(const QString& windowsPath) noexcept {
 
 #else
 
+#include "common/ui/wineprefix.h"
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -73,12 +76,29 @@ void reapChildrenAutomatically() {
     ::sigaction(SIGCHLD, &current, nullptr);
 }
 
+// Without the program in the prefix, wine would only report that, and on a
+// machine without a prefix it would first create one, with windows of its
+// own, after the wizard has gone.
+bool isInWinePrefix(const std::string& windowsPath) {
+    const std::filesystem::path prefix = defaultWinePrefix();
+    if (findInWinePrefix(prefix, windowsPath))
+        return true;
+    const std::filesystem::path expected = pathInWinePrefix(prefix, windowsPath);
+    std::fprintf(stderr,
+                 "velunor: nie uruchomiono programu wsadowego: nie ma go w prefiksie Wine "
+                 "(szukano: %s)\n",
+                 (expected.empty() ? windowsPath : expected.string()).c_str());
+    return false;
+}
+
 } // namespace
 
 void startWindowsProgram(const QString& windowsPath) noexcept {
     try {
         const std::string wine = findOnPath("wine");
         if (wine.empty())
+            return;
+        if (!isInWinePrefix(windowsPath.toStdString()))
             return;
         // Windows paths are handed to wine as UTF-8, its own command-line
         // encoding.

@@ -8,10 +8,12 @@
 // On Windows the program itself is started. Elsewhere it is started through
 // `wine` when an executable `wine` is found on PATH at the moment of the
 // call (absolute PATH entries only, so that the working directory, which the
-// file dialogs move into the user's folders, never supplies the program);
-// the path is wine's one argument, the child runs in a session of its own
-// with its standard streams on /dev/null, and it is reaped by the system
-// when it ends (SIGCHLD gets SA_NOCLDWAIT, keeping any handler already
-// installed). Without `wine` nothing happens. Never throws, never waits, no
-// shell; every failure is ignored.
+// file dialogs move into the user's folders, never supplies the program)
+// and the program file is in Wine's prefix (defaultWinePrefix and
+// findInWinePrefix in wineprefix.h; if not, one line on standard error says
+// where it was looked for). The path is wine's one argument, the child runs
+// in a session of its own with its standard streams on /dev/null, and it is
+// reaped by the system when it ends (SIGCHLD gets SA_NOCLDWAIT, keeping any
+// handler already installed). Without `wine` nothing happens. Never throws,
+// never waits, no shell; every failure is ignored.
 void startWindowsProgram(const QString& windowsPath) noexcept;

@@ -206,6 +206,11 @@ shows_red() {
 start_program() {
   rm -rf "${work:?}/home" "$work/runtime" "$work/app.status" "$work/wine.log"
   mkdir -m 700 "$work/home" "$work/runtime"
+  # The batch runner installed in the default Wine prefix, where the
+  # program looks for it before it starts wine.
+  local runner="$work/home/.wine/drive_c/Program Files/SESSoftware 2006"
+  mkdir -p "$runner"
+  printf 'MZ' >"$runner/Sesbat.exe"
   local -a environment=(
     "PATH=$work/bin:/usr/local/bin:/usr/bin:/bin"
     "HOME=$work/home"

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -85,6 +87,8 @@ TEST_F(FileDialogs, DesktopOpenDialogTakesATypedNameOfAMissingFile) {
                     EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
                     EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
                     EXPECT_EQ(dialog->windowTitle(), "Open");
+                    // The desktop's own dialog wherever it has one.
+                    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
                     dialog->selectFile(missing);
                     static_cast<QDialog*>(dialog)->accept();
                 });
@@ -104,6 +108,7 @@ TEST_F(FileDialogs, DesktopSaveDialogOverwritesWithoutAsking) {
                     EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
                     EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
                     EXPECT_EQ(dialog->windowTitle(), "Save As");
+                    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
                     dialog->selectFile(existing);
                     static_cast<QDialog*>(dialog)->accept();
                 });
@@ -149,17 +154,38 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"Error", &Platform::errorBox, QMessageBox::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A stand-in `wine` that writes down how it was started.
+// A stand-in `wine` that writes down how it was started, and a Wine prefix
+// of the test's own.
 class ProgramStart : public InTempDir {
 protected:
     void SetUp() override {
         InTempDir::SetUp();
-        const char* path = std::getenv("PATH");
-        mPath = path ? path : "";
+        const char* searchPath = std::getenv("PATH");
+        mPath = searchPath ? searchPath : "";
+        if (const char* prefix = std::getenv("WINEPREFIX"))
+            mPrefix = prefix;
+        ::setenv("WINEPREFIX", path("prefix").toLocal8Bit().constData(), 1);
     }
     void TearDown() override {
         ::setenv("PATH", mPath.c_str(), 1);
+        if (mPrefix)
+            ::setenv("WINEPREFIX", mPrefix->c_str(), 1);
+        else
+            ::unsetenv("WINEPREFIX");
         InTempDir::TearDown();
+    }
+    void installRunner() {
+        const QString folder = path("prefix/drive_c/Program Files/SESSoftware 2006");
+        QDir().mkpath(folder);
+        std::ofstream((folder + "/Sesbat.exe").toStdString()) << "MZ";
+    }
+    void putWineOnPath() {
+        putWine(path("bin"));
+        ::setenv("PATH",
+                 (path("missing") + ":" + path("bin") + ":" + QString::fromStdString(mPath))
+                     .toLocal8Bit()
+                     .constData(),
+                 1);
     }
     void putWine(const QString& folder) {
         QDir().mkpath(folder);
@@ -182,15 +208,12 @@ protected:
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     std::string mPath;
+    std::optional<std::string> mPrefix;
 };
 
 TEST_F(ProgramStart, RunsTheBatchRunnerThroughWineInItsOwnSessionAndReapsIt) {
-    putWine(path("bin"));
-    ::setenv("PATH",
-             (path("missing") + ":" + path("bin") + ":" + QString::fromStdString(mPath))
-                 .toLocal8Bit()
-                 .constData(),
-             1);
+    installRunner();
+    putWineOnPath();
     DesktopPlatform().startProgram(kBatchRunner);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("started")); }, 10000));
@@ -207,7 +230,23 @@ TEST_F(ProgramStart, RunsTheBatchRunnerThroughWineInItsOwnSessionAndReapsIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(proc); }, 10000));
 }
 
+TEST_F(ProgramStart, WithoutTheRunnerInThePrefixWineIsNotStartedAndTheLineSaysWhere) {
+    putWineOnPath();
+    testing::internal::CaptureStderr();
+    startWindowsProgram(kBatchRunner);
+    const std::string said = testing::internal::GetCapturedStderr();
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(path("started")));
+    EXPECT_FALSE(QFile::exists(path("prefix"))) << "the prefix was made";
+    EXPECT_EQ(said,
+              "velunor: nie uruchomiono programu wsadowego: nie ma go w prefiksie Wine "
+              "(szukano: " +
+                  path("prefix/drive_c/Program Files/SESSoftware 2006/Sesbat.exe").toStdString() +
+                  ")\n");
+}
+
 TEST_F(ProgramStart, WithoutWineOnThePathNothingIsStarted) {
+    installRunner();
     // A `wine` in the working directory is no program of the PATH, even
     // when PATH has an empty or relative entry.
     putWine(mDir.path());

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+// Where Wine keeps its Windows files: the prefix in $WINEPREFIX when that is
+// set and not empty, else ".wine" in $HOME; empty when neither is set.
+std::filesystem::path defaultWinePrefix();
+
+// The Unix path that the Windows path `windowsPath` ("C:\dir\file.exe") has
+// in the Wine prefix `prefix`, spelled as given: prefix/drive_c/dir/file.exe.
+// Empty for a path without a drive letter and a backslash after it.
+std::filesystem::path pathInWinePrefix(const std::filesystem::path& prefix,
+                                       std::string_view windowsPath);
+
+// The file `windowsPath` names in `prefix` when it exists there as a regular
+// file (symbolic links followed), its folder and file names matched without
+// regard to ASCII case as Wine matches them ("program files" finds
+// "Program Files"), an exact name first. Empty for a relative prefix, a
+// ".." in the path, or nothing found. Never throws.
+std::optional<std::filesystem::path> findInWinePrefix(const std::filesystem::path& prefix,
+                                                      std::string_view windowsPath);
