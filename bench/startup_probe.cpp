@@ -2,11 +2,14 @@
 // painted for the first time. tools/run-benchmarks times it from outside
 // against minimal_probe, which does the same for one bare window.
 
+#include "app/qttranslations.h"
 #include "app/startup.h"
 #include "bench/firstpaint.h"
 #include "common/ui/platform.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <clocale>
 #include <csignal>
 
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ExitOnFirstPaint exitOnFirstPaint;
     application.installEventFilter(&exitOnFirstPaint);
+    const std::unique_ptr<QTranslator> qtTexts = qtTranslationsFor(QLocale::system());
+    if (qtTexts)
+        QCoreApplication::installTranslator(qtTexts.get());
     DesktopPlatform platform;
     return runWizard(platform);
 }
