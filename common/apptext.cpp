@@ -1,6 +1,8 @@
 #include "common/apptext.h"
 
 #include <cctype>
+#include <new>
+#include <stdexcept>
 
 std::string applicationTitle(std::string_view programPath) {
     const auto slash = programPath.find_last_of('/');
@@ -18,4 +20,13 @@ std::string errorBoxText(std::string_view message) {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
     return text;
+}
+
+std::string failureMessage(const std::exception& failure) {
+    // A length error is a request for more memory than can ever be had; its
+    // text names a library function.
+    if (dynamic_cast<const std::bad_alloc*>(&failure) ||
+        dynamic_cast<const std::length_error*>(&failure))
+        return "Out of memory";
+    return failure.what();
 }

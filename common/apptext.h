@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,8 @@ std::string applicationTitle(std::string_view programPath);
 // character has a higher code than "." (so nothing follows ".", "!", ",",
 // "-", ")", a quotation mark or a blank).
 std::string errorBoxText(std::string_view message);
+
+// The message a failure shows the user: the exception's own text, except
+// that running out of memory reads "Out of memory" (the platform runtime's
+// text for it), never the name of a C++ type.
+std::string failureMessage(const std::exception& failure);

@@ -110,8 +110,17 @@ ConversionResult convertResults(const LineList& results, const LineList& moduleT
     return result;
 }
 
-ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
-                                    const std::string& modulePath) {
+NoSamples noSamplesIn(const ConversionResult& result) noexcept {
+    if (result.assignmentLines > 0)
+        return NoSamples::None;
+    // With a sample and a template long enough, the first sample has its line.
+    return result.samples[0].empty() ? NoSamples::EmptyFirstPoint : NoSamples::ShortTemplate;
+}
+
+ConversionResult
+convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
+                   const std::string& modulePath,
+                   const std::function<void(const ConversionResult&)>& beforeSave) {
     LineList results;
     results.loadFromFile(resultsPath);
     LineList moduleTemplate;
@@ -120,6 +129,8 @@ ConversionResult convertResultFiles(const std::string& resultsPath, const std::s
     // The module depends on row 1 alone, so it is saved before the other
     // rows are read.
     ConversionResult result = convertFirstPoint(results, moduleTemplate);
+    if (beforeSave)
+        beforeSave(result);
     result.module.saveToFile(modulePath);
     readFurtherPoints(results, result);
     return result;

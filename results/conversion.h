@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +62,22 @@ std::string_view valueField(std::string_view line) noexcept;
 // throws, except "Text exceeds memo capacity" for a module beyond 2 GiB.
 ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate);
 
+// Why a converted module holds no assignment line at all.
+enum class NoSamples {
+    None,            // it holds some
+    ShortTemplate,   // the template has fewer than kFirstAssignmentIndex lines
+    EmptyFirstPoint, // the first point's series gave no sample
+};
+NoSamples noSamplesIn(const ConversionResult& result) noexcept;
+
 // The whole conversion on files: loads `resultsPath` and `templatePath`,
 // converts, and saves the module to `modulePath` with the safe save. Any
 // failure (the loads' "Cannot open file ...", the conversion's errors, the
 // save's "Cannot create file ..." / "Stream write error") is thrown before
 // the module file is touched or leaves an existing one as it was.
-ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
-                                    const std::string& modulePath);
+// `beforeSave`, when given, sees the module and row 1 before the module is
+// saved; what it throws stops the save in the same way.
+ConversionResult
+convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
+                   const std::string& modulePath,
+                   const std::function<void(const ConversionResult&)>& beforeSave = {});

@@ -68,6 +68,53 @@ std::string inQuotes(std::string_view path) {
     return "'" + std::string(path) + "'";
 }
 
+// The length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// A line for the terminal: the bytes a terminal takes as commands (C0 and
+// C1 controls, DEL) are shown as \xNN, so that a name or a value read from a
+// file cannot drive it. Everything else, Polish letters and 8-bit text from
+// the files included, stays as it is.
+std::string forTerminal(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        shown += "\\x";
+        shown += kHex[c >> 4];
+        shown += kHex[c & 0x0F];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c >= 0x80 ? utf8Length(text, i) : 1;
+        if (c < 0x20 || c == 0x7F || (length == 0 && c < 0xA0)) {
+            escape(c);
+            ++i;
+        } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            escape(c);
+            escape(static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            const std::size_t n = length == 0 ? 1 : length;
+            shown.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return shown;
+}
+
 // Parses the arguments; an empty result means --help or --version was
 // answered and the call is over.
 std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostream& out) {
@@ -77,6 +124,8 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
         const std::string& arg = args[i];
         // A lone "-" is a file name like any other.
         if (onlyFiles || arg.size() < 2 || arg.front() != '-') {
+            if (arg.empty())
+                throw UsageError{"pusta nazwa pliku wyników"};
             options.results.push_back(arg);
             continue;
         }
@@ -113,6 +162,8 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
             *target = args[++i];
         else
             throw UsageError{"opcja " + inQuotes(name) + " wymaga nazwy pliku"};
+        if (target->value().empty())
+            throw UsageError{"pusta nazwa pliku w opcji " + inQuotes(name)};
     }
 
     if (options.results.empty())
@@ -166,6 +217,8 @@ struct FileUse {
     fs::path identity;
     std::string path;
     std::string role;
+    // The role is a plural noun ("próbki"), so its verb takes the plural.
+    bool plural = false;
 };
 
 // Two outputs on one file would leave only the later one, and an output on
@@ -177,8 +230,8 @@ void checkClashes(const std::vector<Job>& jobs) {
     for (const Job& job : jobs) {
         writes.push_back({identity(job.module), job.module, "moduł dla " + inQuotes(job.results)});
         if (job.samples)
-            writes.push_back(
-                {identity(*job.samples), *job.samples, "próbki dla " + inQuotes(job.results)});
+            writes.push_back({identity(*job.samples), *job.samples,
+                              "próbki dla " + inQuotes(job.results), true});
         reads.push_back({identity(job.results), job.results, "plik wyników"});
         reads.push_back({identity(job.moduleTemplate), job.moduleTemplate, "szablon"});
     }
@@ -193,30 +246,58 @@ void checkClashes(const std::vector<Job>& jobs) {
     for (const FileUse& write : writes)
         for (const FileUse& read : reads)
             if (write.identity == read.identity)
-                throw UsageError{write.role + " nadpisałby " + read.role + " " +
-                                     inQuotes(read.path) + "; niczego nie zapisano",
+                throw UsageError{write.role + (write.plural ? " nadpisałyby " : " nadpisałby ") +
+                                     read.role + " " + inQuotes(read.path) +
+                                     "; niczego nie zapisano",
                                  false};
 }
 
-bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
-    try {
-        const ConversionResult result =
-            convertResultFiles(job.results, job.moduleTemplate, job.module);
-        if (job.samples)
-            saveFileSafely(*job.samples, samplesCsv(result.samples));
+// The converter writes no module that holds no sample: an earlier module
+// is worth more than the bare template.
+void refuseAModuleWithoutSamples(const Job& job, const ConversionResult& result) {
+    switch (noSamplesIn(result)) {
+    case NoSamples::None:
+        return;
+    case NoSamples::ShortTemplate:
+        throw UserError("szablon " + inQuotes(job.moduleTemplate) + " ma mniej niż " +
+                        std::to_string(kFirstAssignmentIndex) +
+                        " wierszy, więc do modułu nie trafiłaby żadna próbka; nie zapisano " +
+                        inQuotes(job.module));
+    case NoSamples::EmptyFirstPoint:
+        throw UserError("seria wartości pierwszego punktu nie ma żadnej próbki; nie zapisano " +
+                        inQuotes(job.module));
+    }
+}
 
-        out << job.results << " → " << job.module << ": próbki w module: " << result.assignmentLines
-            << "; próbki punktów 1–4: ";
+bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
+    std::string line;
+    try {
+        const ConversionResult result = convertResultFiles(
+            job.results, job.moduleTemplate, job.module, [&job](const ConversionResult& converted) {
+                refuseAModuleWithoutSamples(job, converted);
+            });
+        if (job.samples) {
+            try {
+                saveFileSafely(*job.samples, samplesCsv(result.samples));
+            } catch (const UserError& error) {
+                throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
+                                error.what());
+            }
+        }
+
+        line = job.results + " → " + job.module +
+               ": próbki w module: " + std::to_string(result.assignmentLines) +
+               "; próbki punktów 1–4: ";
         for (std::size_t row = 0; row < result.samples.size(); ++row)
-            out << (row == 0 ? "" : ", ") << result.samples[row].size();
+            line += (row == 0 ? "" : ", ") + std::to_string(result.samples[row].size());
         if (job.samples)
-            out << "; próbki CSV: " << *job.samples;
-        out << '\n';
+            line += "; próbki CSV: " + *job.samples;
+        out << forTerminal(line) << '\n';
         return true;
     } catch (const std::exception& error) {
         // The texts of the wizard's error box, so that a user meets one
         // wording for one failure in both programs.
-        err << job.results << ": " << errorBoxText(error.what()) << '\n';
+        err << forTerminal(job.results + ": " + errorBoxText(failureMessage(error))) << '\n';
         return false;
     }
 }
@@ -242,20 +323,26 @@ std::string samplesCsv(const SampleTable& samples) {
 }
 
 int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    int status = 0;
     std::vector<Job> jobs;
     try {
         const std::optional<Options> options = parseArgs(args, out);
-        if (!options)
-            return 0;
-        jobs = plan(*options);
-        checkClashes(jobs);
+        if (options) {
+            jobs = plan(*options);
+            checkClashes(jobs);
+        }
     } catch (const UsageError& usage) {
-        err << kProgram << ": " << usage.message << '\n' << "Spróbuj: " << kProgram << " --help\n";
+        err << kProgram << ": " << forTerminal(usage.message) << '\n';
+        if (usage.pointToHelp)
+            err << "Spróbuj: " << kProgram << " --help\n";
         return 2;
     }
 
-    bool allConverted = true;
     for (const Job& job : jobs)
-        allConverted = convertOne(job, out, err) && allConverted;
-    return allConverted ? 0 : 1;
+        if (!convertOne(job, out, err))
+            status = 1;
+    // A report that did not reach its reader (a closed pipe, a full disk) is
+    // a failure too.
+    out.flush();
+    return status == 0 && !out ? 1 : status;
 }

@@ -1,6 +1,13 @@
 #include "common/apptext.h"
 
+#include "common/usererror.h"
+
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,5 +45,19 @@ INSTANTIATE_TEST_SUITE_P(Rule, ErrorBoxText,
                                          BoxCase{"blank ", "blank "}, BoxCase{"slash/", "slash/."},
                                          BoxCase{"digit 7", "digit 7."},
                                          BoxCase{"Polish ą", "Polish ą."}, BoxCase{"", ""}));
+
+TEST(FailureMessage, OutOfMemoryIsSaidInWordsAndOtherFailuresKeepTheirText) {
+    EXPECT_EQ(failureMessage(std::bad_alloc()), "Out of memory");
+    EXPECT_EQ(failureMessage(std::bad_array_new_length()), "Out of memory");
+    try {
+        std::vector<char> tooMany;
+        tooMany.reserve(tooMany.max_size() + 1);
+        FAIL() << "a reserve beyond max_size succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(failureMessage(e), "Out of memory");
+    }
+    EXPECT_EQ(failureMessage(UserError("Stream write error")), "Stream write error");
+    EXPECT_EQ(failureMessage(std::runtime_error("some text")), "some text");
+}
 
 } // namespace

@@ -16,6 +16,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -138,6 +141,26 @@ TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas) {
     EXPECT_THROW(convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod")),
                  UserError);
     EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+}
+
+TEST_F(Faults, AFifoAsResultsFileOrTemplateIsRefusedWithoutWaiting) {
+    ::alarm(60); // a hang fails the test instead of blocking the run
+    write(path("transit.mod"), "earlier module\r\n");
+    write(path("FT01.F85"), seriesStart("   123456"));
+    write(path("pusty.mod"), std::string(19, '\n'));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    for (const auto& [results, moduleTemplate] :
+         {std::pair{path("fifo"), path("pusty.mod")}, std::pair{path("FT01.F85"), path("fifo")}}) {
+        try {
+            convertResultFiles(results, moduleTemplate, path("transit.mod"));
+            FAIL() << "a FIFO was read";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot open file \"" + path("fifo") + "\". Operation not supported");
+        }
+    }
+    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+    ::alarm(0);
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 #include "results/cli/batchconvert.h"
 
 #include "results/conversion.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/filebytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,7 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, SameModule,
     ::testing::Values(SameModuleCase{"ThreePoints", threePoints(), 20},
                       SameModuleCase{"TemplateOfNineteenLines", threePoints(), 19},
-                      SameModuleCase{"TemplateTooShort", threePoints(), 5},
                       SameModuleCase{"CrOnlyBreaks", kMarker + "\r" + valueLine("     1000") + "\r",
                                      20}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -255,6 +258,7 @@ TEST_F(BatchConvert, AFailedConversionWritesNoCsv) {
 struct ClashCase {
     const char* name;
     std::vector<std::string> args; // "@" stands for the test's folder
+    const char* says = "";
 };
 
 class Clash : public BatchConvert, public ::testing::WithParamInterface<ClashCase> {};
@@ -274,6 +278,9 @@ TEST_P(Clash, WritesNothing) {
     EXPECT_EQ(run(args), 2);
     EXPECT_EQ(mOut.str(), "");
     EXPECT_NE(mErr.str().find("niczego nie zapisano"), std::string::npos) << mErr.str();
+    EXPECT_NE(mErr.str().find(GetParam().says), std::string::npos) << mErr.str();
+    // A clash is no mistake in the options: help would not help.
+    EXPECT_EQ(mErr.str().find("--help"), std::string::npos) << mErr.str();
     EXPECT_EQ(filesUnder(), before);
 }
 
@@ -284,8 +291,15 @@ INSTANTIATE_TEST_SUITE_P(
         ClashCase{"DotDotNamesTheSameFolder",
                   {"@/b/FT01.F85", "@/b/../a/FT01.F85", "@/a/FT02.F85"}},
         ClashCase{"OneFileTwice", {"@/a/FT01.F85", "@/a/./FT01.F85"}},
-        ClashCase{"SamplesOntoTheModule", {"--samples", "@/a/transit.mod", "@/a/FT01.F85"}},
-        ClashCase{"OutputOntoTheResults", {"--output", "@/a/FT01.F85", "@/a/FT01.F85"}},
+        ClashCase{"SamplesOntoTheModule",
+                  {"--samples", "@/a/transit.mod", "@/a/FT01.F85"},
+                  " trafiłyby do tego samego pliku "},
+        ClashCase{"SamplesOntoTheResults",
+                  {"--samples", "@/a/FT01.F85", "@/a/FT01.F85"},
+                  "/a/FT01.F85' nadpisałyby plik wyników "},
+        ClashCase{"OutputOntoTheResults",
+                  {"--output", "@/a/FT01.F85", "@/a/FT01.F85"},
+                  "/a/FT01.F85' nadpisałby plik wyników "},
         ClashCase{"OutputOntoTheTemplate", {"--output", "@/a/pusty.mod", "@/a/FT01.F85"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -303,6 +317,7 @@ TEST_F(BatchConvert, ClashingFoldersNamedRelativelyAreFound) {
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
+    const char* says = "";
 };
 
 class Usage : public BatchConvert, public ::testing::WithParamInterface<UsageCase> {};
@@ -312,6 +327,7 @@ TEST_P(Usage, IsRefusedWithStatusTwo) {
     EXPECT_EQ(mOut.str(), "");
     EXPECT_EQ(mErr.str().rfind("velunor-convert: ", 0), 0u) << mErr.str();
     EXPECT_NE(mErr.str().find("velunor-convert --help"), std::string::npos);
+    EXPECT_NE(mErr.str().find(GetParam().says), std::string::npos) << mErr.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,7 +338,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingValue", {"FT01.F85", "--output"}},
         UsageCase{"RepeatedOption", {"--template", "a", "--template=b", "FT01.F85"}},
         UsageCase{"OutputWithTwoFiles", {"--output", "x.mod", "a/FT01.F85", "b/FT01.F85"}},
-        UsageCase{"SamplesWithTwoFiles", {"--samples", "x.csv", "a/FT01.F85", "b/FT01.F85"}}),
+        UsageCase{"SamplesWithTwoFiles", {"--samples", "x.csv", "a/FT01.F85", "b/FT01.F85"}},
+        UsageCase{
+            "EmptyOutputName", {"--output=", "FT01.F85"}, "pusta nazwa pliku w opcji '--output'"},
+        UsageCase{"EmptyTemplateName",
+                  {"--template", "", "FT01.F85"},
+                  "pusta nazwa pliku w opcji '--template'"},
+        UsageCase{"EmptySamplesName",
+                  {"--samples=", "FT01.F85"},
+                  "pusta nazwa pliku w opcji '--samples'"},
+        UsageCase{"EmptyResultsName", {"FT01.F85", ""}, "pusta nazwa pliku wyników"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchConvert, HelpAndVersion) {
@@ -347,5 +372,112 @@ TEST_F(BatchConvert, AfterDoubleDashADashNameIsAResultsFile) {
     EXPECT_EQ(run({"--", path("a/--help")}), 0) << mErr.str();
     EXPECT_TRUE(fs::exists(mDir / "a/transit.mod"));
 }
+
+// A module without a single sample would replace a good earlier one with
+// the bare template: the converter fails that file instead.
+struct NoSampleCase {
+    const char* name;
+    std::string results;
+    int templateLines;
+    const char* why; // "@" stands for the case's folder
+};
+
+void PrintTo(const NoSampleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoSample : public BatchConvert, public ::testing::WithParamInterface<NoSampleCase> {};
+
+TEST_P(NoSample, FailsTheFileAndKeepsTheEarlierModule) {
+    const NoSampleCase& c = GetParam();
+    writeCase("a", c.results, c.templateLines);
+    write("a/transit.mod", "earlier module\r\n");
+    std::string why = c.why;
+    if (const std::size_t at = why.find('@'); at != std::string::npos)
+        why.replace(at, 1, path("a"));
+
+    EXPECT_EQ(run({"--samples", path("a/samples.csv"), path("a/FT01.F85")}), 1);
+    EXPECT_EQ(mErr.str(),
+              path("a/FT01.F85") + ": " + why + "; nie zapisano '" + path("a/transit.mod") + "'\n");
+    EXPECT_EQ(mOut.str(), "");
+    EXPECT_EQ(read("a/transit.mod"), "earlier module\r\n");
+    EXPECT_FALSE(fs::exists(mDir / "a/samples.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoSample,
+    ::testing::Values(
+        NoSampleCase{"TemplateTooShort", threePoints(), 18,
+                     "szablon '@/pusty.mod' ma mniej niż 19 wierszy, więc do modułu nie trafiłaby "
+                     "żadna próbka"},
+        NoSampleCase{"FirstPointWithoutASample",
+                     kMarker + "\n" + valueLine("  12") + "\n" + valueLine("     ") + "\n", 20,
+                     "seria wartości pierwszego punktu nie ma żadnej próbki"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchConvert, ControlBytesFromFilesAndNamesReachTheTerminalEscaped) {
+    // A value field that would clear the screen, and a folder name with a
+    // line break and a C1 control (as UTF-8) beside Polish letters.
+    writeCase("a", kMarker + "\n" + valueLine("\x1b[2Jabcde") + "\n");
+    const std::string odd = path("zła\nnazwa\xc2\x9b");
+    EXPECT_EQ(run({path("a/FT01.F85"), odd + "/FT01.F85"}), 1);
+    EXPECT_EQ(mErr.str(), path("a/FT01.F85") + ": '\\x1b[2Jabcde' is not a valid integer value.\n" +
+                              path("zła\\x0anazwa\\xc2\\x9b") + "/FT01.F85: Cannot open file \"" +
+                              path("zła\\x0anazwa\\xc2\\x9b") +
+                              "/FT01.F85\". No such file or directory.\n");
+}
+
+TEST_F(BatchConvert, ASamplesFileThatCannotBeWrittenIsNamed) {
+    writeCase("a", threePoints());
+    EXPECT_EQ(run({"--samples", "/dev/full", path("a/FT01.F85")}), 1);
+    EXPECT_EQ(mErr.str(),
+              path("a/FT01.F85") + ": nie zapisano próbek do '/dev/full': Stream write error.\n");
+}
+
+TEST_F(BatchConvert, AReportThatCannotBeWrittenFailsTheRun) {
+    writeCase("a", threePoints());
+    std::ostream closed(nullptr); // every write fails, as to a closed pipe
+    EXPECT_EQ(runBatchConvert({path("a/FT01.F85")}, closed, mErr), 1);
+    EXPECT_EQ(runBatchConvert({"--version"}, closed, mErr), 1);
+    EXPECT_EQ(mErr.str(), "");
+}
+
+TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    ::close(channel[0]); // nobody will ever read
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        ::dup2(channel[1], STDOUT_FILENO);
+        ::execl(VELUNOR_CONVERT_PROGRAM, VELUNOR_CONVERT_PROGRAM, "--help",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(BatchConvert, RunningOutOfMemorySaysSo) {
+    // A sparse results file far larger than the address space left to the
+    // child: holding it fails for want of memory.
+    writeCase("a", "");
+    fs::resize_file(mDir / "a/FT01.F85", std::uintmax_t{3} << 30);
+    const std::string report = inChildProcess([&] {
+        const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = runBatchConvert({path("a/FT01.F85")}, out, err);
+        return std::to_string(status) + " " + err.str();
+    });
+    EXPECT_EQ(report, "1 " + path("a/FT01.F85") + ": Out of memory.\n");
+}
+#endif
 
 } // namespace
