@@ -4,6 +4,7 @@
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/versiontext.h"
+#include "results/pointview.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -305,21 +306,7 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
 } // namespace
 
 std::string samplesCsv(const SampleTable& samples) {
-    std::size_t longest = 0;
-    for (const SampleRow& row : samples)
-        longest = std::max(longest, row.size());
-
-    std::string csv = "probka,punkt_1,punkt_2,punkt_3,punkt_4\n";
-    for (std::size_t n = 0; n < longest; ++n) {
-        csv += std::to_string(n + 1);
-        for (const SampleRow& row : samples) {
-            csv += ',';
-            if (n < row.size())
-                csv += std::to_string(row[n]);
-        }
-        csv += '\n';
-    }
-    return csv;
+    return seriesCsv(samples, {1, 2, 3, 4});
 }
 
 int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -1,0 +1,165 @@
+#include "results/pointview.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+
+SampleRow rowOfLength(std::size_t length, std::int32_t value) {
+    return SampleRow(length, value);
+}
+
+struct StepCase {
+    double span;
+    double step;
+};
+
+class TickStep : public testing::TestWithParam<StepCase> {};
+
+TEST_P(TickStep, CutsTheSpanIntoAtMostTenWholeSteps) {
+    EXPECT_EQ(tickStep(GetParam().span), GetParam().step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, TickStep,
+                         testing::Values(StepCase{0, 1}, StepCase{1, 1}, StepCase{10, 1},
+                                         StepCase{11, 2}, StepCase{20, 2}, StepCase{21, 5},
+                                         StepCase{50, 5}, StepCase{51, 10}, StepCase{1000, 100},
+                                         StepCase{1001, 200}, StepCase{6e6, 1e6},
+                                         StepCase{4294967295.0, 5e8}));
+
+struct BoundsCase {
+    const char* name;
+    SampleTable samples;
+    ShownPoints shown;
+    ViewBounds expected;
+};
+
+class ViewBoundsOf : public testing::TestWithParam<BoundsCase> {};
+
+TEST_P(ViewBoundsOf, CoverTheShownRowsAndZeroInWholeSteps) {
+    EXPECT_EQ(viewBounds(GetParam().samples, GetParam().shown), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ViewBoundsOf,
+    testing::Values(
+        BoundsCase{"NothingStored", {}, {1}, {{1, 2, 1}, {-1, 1, 1}}},
+        BoundsCase{"AllZero", {SampleRow{0, 0, 0}}, {1}, {{1, 3, 1}, {-1, 1, 1}}},
+        BoundsCase{"OneSample", {SampleRow{7}}, {1}, {{1, 2, 1}, {0, 7, 1}}},
+        // Positive values only: the range still starts at the zero line.
+        BoundsCase{"PositiveFromZero",
+                   {SampleRow{2500000, 5000000, 100}},
+                   {1},
+                   {{1, 3, 1}, {0, 5000000, 500000}}},
+        BoundsCase{"NegativeToZero", {SampleRow{-30, -12}}, {1}, {{1, 2, 1}, {-30, 0, 5}}},
+        BoundsCase{"WidenedToWholeSteps",
+                   {SampleRow{-1234567, 7654321}},
+                   {1},
+                   {{1, 2, 1}, {-2000000, 8000000, 1000000}}},
+        BoundsCase{"WholeRow", {rowOfLength(1001, 3)}, {1}, {{1, 1001, 100}, {0, 3, 1}}},
+        BoundsCase{"TheFullIntegerRange",
+                   {SampleRow{kLowest, kHighest}},
+                   {1},
+                   {{1, 2, 1}, {-2500000000.0, 2500000000.0, 500000000}}},
+        // Only the rows on show count, whichever is the longest.
+        BoundsCase{"OtherRowsIgnored",
+                   {SampleRow{-900, 900, 1, 1, 1}, SampleRow{4, 8}},
+                   {2},
+                   {{1, 2, 1}, {0, 8, 1}}},
+        BoundsCase{"AllFourTogether",
+                   {SampleRow{10}, SampleRow{-20, 5}, rowOfLength(600, 1), SampleRow{}},
+                   {1, 2, 3, 4},
+                   {{1, 600, 100}, {-20, 10, 5}}}),
+    [](const testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
+
+TEST(ModuleCut, IsShownAndToldOnlyBeyondTheModulesArray) {
+    const SampleTable samples{rowOfLength(512, 1), rowOfLength(513, 1), SampleRow{}, SampleRow{}};
+    EXPECT_FALSE(showsModuleCut(samples, {1}));
+    EXPECT_TRUE(showsModuleCut(samples, {2}));
+    EXPECT_TRUE(showsModuleCut(samples, {1, 2, 3, 4}));
+    EXPECT_FALSE(showsModuleCut(samples, {3, 4}));
+
+    EXPECT_EQ(moduleCutNotice(1, 0), std::nullopt);
+    EXPECT_EQ(moduleCutNotice(1, 512), std::nullopt);
+    EXPECT_EQ(moduleCutNotice(1, 513), "moduł przyjmuje 512 z 513 próbek punktu 1");
+    EXPECT_EQ(moduleCutNotice(7, 1001), "moduł przyjmuje 512 z 1001 próbek punktu 7");
+
+    // Point 1 fills the module: its mark says what stays out.
+    EXPECT_EQ(moduleCutLabel({1}),
+              "koniec tablicy W[1..512] w transit.mod: dalsze próbki punktu 1 nie trafiają do "
+              "modułu");
+    EXPECT_EQ(moduleCutLabel({1, 2, 3, 4}), moduleCutLabel({1}));
+    EXPECT_EQ(moduleCutLabel({3}), "koniec tablicy W[1..512] modułu");
+    EXPECT_EQ(kModuleCutAt, 512.5);
+}
+
+struct CursorCase {
+    const char* name;
+    ShownPoints shown;
+    double x;
+    std::string expected;
+};
+
+class CursorTextAt : public testing::TestWithParam<CursorCase> {};
+
+TEST_P(CursorTextAt, NamesTheNearestSampleAndItsValues) {
+    const SampleTable samples{SampleRow{2500000, -5000000, 17}, SampleRow{-1}, SampleRow{},
+                              SampleRow{0, 42}};
+    EXPECT_EQ(cursorText(samples, GetParam().shown, GetParam().x), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, CursorTextAt,
+    testing::Values(CursorCase{"FirstSample", {1}, 1.0, "próbka 1: 2500000"},
+                    CursorCase{"RoundsDown", {1}, 2.49, "próbka 2: -5000000"},
+                    CursorCase{"RoundsUp", {1}, 2.5, "próbka 3: 17"},
+                    CursorCase{"PastTheRow", {1}, 3.5, ""},
+                    CursorCase{"BeforeTheFirst", {1}, 0.4, ""},
+                    CursorCase{"FarLeft", {1}, -1e12, ""}, CursorCase{"FarRight", {1}, 1e12, ""},
+                    CursorCase{"NotANumber", {1}, std::nan(""), ""},
+                    CursorCase{"EmptyRow", {3}, 1.0, ""},
+                    CursorCase{"SeveralPoints",
+                               {1, 2, 3, 4},
+                               1.0,
+                               "próbka 1: punkt 1: 2500000; punkt 2: -1; punkt 4: 0"},
+                    CursorCase{"SeveralPointsPastSomeRows",
+                               {1, 2, 3, 4},
+                               2.2,
+                               "próbka 2: punkt 1: -5000000; punkt 4: 42"}),
+    [](const testing::TestParamInfo<CursorCase>& info) { return info.param.name; });
+
+struct CsvCase {
+    const char* name;
+    ShownPoints shown;
+    std::string expected;
+};
+
+class SeriesCsvOf : public testing::TestWithParam<CsvCase> {};
+
+TEST_P(SeriesCsvOf, HasTheSampleNumberThenOneColumnPerShownPoint) {
+    const SampleTable samples{SampleRow{2500000, kLowest}, SampleRow{}, SampleRow{-7, 0, kHighest},
+                              SampleRow{5}};
+    EXPECT_EQ(seriesCsv(samples, GetParam().shown), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shown, SeriesCsvOf,
+    testing::Values(CsvCase{"OnePoint", {1}, "probka,punkt_1\n1,2500000\n2,-2147483648\n"},
+                    CsvCase{"AnEmptyPoint", {2}, "probka,punkt_2\n"},
+                    CsvCase{"AllFour",
+                            {1, 2, 3, 4},
+                            "probka,punkt_1,punkt_2,punkt_3,punkt_4\n"
+                            "1,2500000,,-7,5\n"
+                            "2,-2147483648,,0,\n"
+                            "3,,,2147483647,\n"}),
+    [](const testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
+
+} // namespace
