@@ -11,17 +11,21 @@ namespace {
 // A dialog object rather than the static getters: getOpenFileName() only
 // takes names of existing files. Leaving the title empty lets the dialog
 // show its own default ("Open", "Save As").
-std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+std::optional<QString> chosenFile(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty())
         return std::nullopt;
     return chosen.front();
+}
+
+std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    return chosenFile(dialog);
 }
 
 void runBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption) {
@@ -38,6 +42,16 @@ std::optional<QString> DesktopPlatform::openFileName(QWidget* parent) {
 
 std::optional<QString> DesktopPlatform::saveFileName(QWidget* parent) {
     return runFileDialog(parent, QFileDialog::AcceptSave);
+}
+
+std::optional<QString> DesktopPlatform::exportFileName(QWidget* parent, const ExportFile& file) {
+    QFileDialog dialog(parent, file.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(file.filter);
+    dialog.setDefaultSuffix(file.suffix);
+    dialog.selectFile(file.suggestedPath);
+    return chosenFile(dialog);
 }
 
 void DesktopPlatform::messageBox(QWidget* owner, const QString& text, const QString& caption) {

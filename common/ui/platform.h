@@ -18,6 +18,25 @@ public:
     // The save-file dialog: as above, and it never asks before overwriting.
     virtual std::optional<QString> saveFileName(QWidget* parent) = 0;
 
+    // What an export dialog asks for: a file of one type, offered under a
+    // suggested name.
+    struct ExportFile {
+        QString title;
+        // Preselected in the dialog: a folder and a file name.
+        QString suggestedPath;
+        // One file-type filter, e.g. "Obraz PNG (*.png)".
+        QString filter;
+        // Added to a typed name that has none, e.g. "png".
+        QString suffix;
+    };
+    // A save-file dialog for exporting a picture or a table, unlike the
+    // steps' plain one: titled, filtered, and it asks before overwriting.
+    // Empty when the user cancels. By default the plain save dialog.
+    virtual std::optional<QString> exportFileName(QWidget* parent, const ExportFile& file) {
+        (void)file;
+        return saveFileName(parent);
+    }
+
     // A plain message box: text, caption, one OK button, no icon.
     virtual void messageBox(QWidget* owner, const QString& text, const QString& caption) = 0;
     // A message box with the information icon and one OK button.
@@ -36,6 +55,7 @@ class DesktopPlatform final : public Platform {
 public:
     std::optional<QString> openFileName(QWidget* parent) override;
     std::optional<QString> saveFileName(QWidget* parent) override;
+    std::optional<QString> exportFileName(QWidget* parent, const ExportFile& file) override;
     void messageBox(QWidget* owner, const QString& text, const QString& caption) override;
     void informationBox(QWidget* owner, const QString& text, const QString& caption) override;
     void errorBox(QWidget* owner, const QString& text, const QString& title) override;

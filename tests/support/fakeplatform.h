@@ -22,6 +22,8 @@ public:
 
     std::deque<std::optional<QString>> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<QString>> exportAnswers;
+    std::vector<ExportFile> exportRequests;
     std::vector<Box> boxes;
     std::vector<QString> startedPrograms;
     int openDialogsShown = 0;
@@ -36,6 +38,10 @@ public:
     std::optional<QString> saveFileName(QWidget*) override {
         ++saveDialogsShown;
         return take(saveAnswers);
+    }
+    std::optional<QString> exportFileName(QWidget*, const ExportFile& file) override {
+        exportRequests.push_back(file);
+        return take(exportAnswers);
     }
     void messageBox(QWidget* owner, const QString& text, const QString& caption) override {
         record({Box::Message, text, caption, owner});
