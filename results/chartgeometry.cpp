@@ -53,3 +53,12 @@ std::vector<ChartShape> chartShapes(const SampleTable& samples) {
     }
     return shapes;
 }
+
+int chartAt(ChartPoint at) noexcept {
+    for (std::size_t c = 0; c < kCharts.size(); ++c) {
+        const ChartFrame& f = kCharts[c].frame;
+        if (at.x >= f.left && at.x < f.right && at.y >= f.top && at.y < f.bottom)
+            return static_cast<int>(c + 1);
+    }
+    return 0;
+}

@@ -67,3 +67,6 @@ inline constexpr int kSampleUnitsPerPixel = 50000;
 // at x0 + i, y0 + sample / 50000 truncated towards zero). A row with fewer
 // samples ends its trace after its last one; an empty row has no trace.
 std::vector<ChartShape> chartShapes(const SampleTable& samples);
+
+// The chart (1 to 4) whose frame covers client pixel `at`, 0 for none.
+int chartAt(ChartPoint at) noexcept;

@@ -4,10 +4,12 @@
 #include "common/ui/filedialogs.h"
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
-#include "results/conversion.h"
+#include "results/pointviewer.h"
 #include "ui_form3.h"
 
+#include <QHideEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <optional>
@@ -57,7 +59,36 @@ void TForm3::convert() {
     const ConversionResult result =
         convertResultFiles(*resultsPath, kTemplateFileName, kModuleFileName);
     mCharts = chartShapes(result.samples);
+    mSamples = result.samples;
+    mResultsPath = *resultsPath;
     update();
+}
+
+void TForm3::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    guarded(mWizard.platform, [this, at] { FormDblClick(at); });
+}
+
+void TForm3::FormDblClick(QPoint at) {
+    const int point = chartAt({at.x(), at.y()});
+    if (mCharts.empty() || point == 0)
+        return;
+    QPointer<PointViewer>& viewer = mViewers[static_cast<std::size_t>(point - 1)];
+    if (!viewer)
+        viewer = new PointViewer(mWizard.platform, mSamples, point, mResultsPath, this);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+void TForm3::hideEvent(QHideEvent* event) {
+    StepWindow::hideEvent(event);
+    // A minimised window is hidden by the desktop, not by the step chain.
+    if (event->spontaneous())
+        return;
+    for (const QPointer<PointViewer>& viewer : mViewers)
+        if (viewer)
+            viewer->close();
 }
 
 void TForm3::Button1Click() {

@@ -2,9 +2,16 @@
 
 #include "common/ui/stepwindow.h"
 #include "results/chartgeometry.h"
+#include "results/conversion.h"
 
+#include <QPointer>
+
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
+
+class PointViewer;
 
 namespace Ui {
 class TForm3;
@@ -12,7 +19,8 @@ class TForm3;
 
 // The results window: on its first paint it asks for an FFTSES results
 // file, writes "transit.mod" from "pusty.mod" beside it and then shows the
-// four point charts on every paint.
+// four point charts on every paint. A double-click on a chart opens the
+// point viewer of that point, owned by this window.
 class TForm3 final : public StepWindow {
     Q_OBJECT
 public:
@@ -26,6 +34,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The viewers go with the window: "Dalej" and the end of the run both
+    // hide it.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The paint handler: counts the paint and queues the conversion on the
@@ -36,8 +48,15 @@ private:
     // Cancelling the dialog does nothing more. Throws UserError.
     void convert();
     void Button1Click();
+    // Opens, or brings to the front, the viewer of the chart under `at`
+    // (client pixels); nothing outside the charts or before a conversion.
+    void FormDblClick(QPoint at);
 
     std::unique_ptr<Ui::TForm3> mUi;
     int mPaintCount = 0;
     std::vector<ChartShape> mCharts;
+    // What the charts show, whole, for the viewers.
+    SampleTable mSamples;
+    std::string mResultsPath;
+    std::array<QPointer<PointViewer>, 4> mViewers;
 };

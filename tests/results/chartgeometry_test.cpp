@@ -107,4 +107,27 @@ TEST(ChartShapes, TracesStopAtSample180OrAtTheLastStoredOne) {
     EXPECT_EQ(traces[1].vertices, (std::vector<ChartPoint>{{51, 308}, {52, 314}, {53, 310}}));
 }
 
+struct HitCase {
+    ChartPoint at;
+    int chart;
+};
+
+class ChartAt : public testing::TestWithParam<HitCase> {};
+
+TEST_P(ChartAt, FindsTheChartWhoseFrameCoversThePixel) {
+    EXPECT_EQ(chartAt(GetParam().at), GetParam().chart);
+}
+
+// The frames' corners (right and bottom are outside), the gaps between
+// them and the labels above them.
+INSTANTIATE_TEST_SUITE_P(Pixels, ChartAt,
+                         testing::Values(HitCase{{40, 30}, 1}, HitCase{{239, 179}, 1},
+                                         HitCase{{240, 100}, 0}, HitCase{{100, 180}, 0},
+                                         HitCase{{39, 100}, 0}, HitCase{{45, 20}, 0},
+                                         HitCase{{270, 30}, 2}, HitCase{{469, 179}, 2},
+                                         HitCase{{470, 30}, 0}, HitCase{{40, 210}, 3},
+                                         HitCase{{239, 359}, 3}, HitCase{{100, 360}, 0},
+                                         HitCase{{270, 210}, 4}, HitCase{{469, 359}, 4},
+                                         HitCase{{255, 200}, 0}, HitCase{{-1, -1}, 0}));
+
 } // namespace

@@ -1,13 +1,18 @@
 #include "results/unit3.h"
 
 #include "common/ui/wizard.h"
+#include "results/pointviewer.h"
 #include "tests/support/fakeplatform.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +226,47 @@ TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
     mForm->repaint();
     check(mForm->grab().toImage());
     EXPECT_EQ(mPlatform.openDialogsShown, 1);
+}
+
+TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
+    writeFile("pusty.mod", templateText());
+    writeFile("FT01.F85", twoPointResults());
+    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    showAndConvert();
+    ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
+    const QImage before = mForm->grab().toImage();
+    const auto doubleClick = [this](QPoint at) {
+        QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+
+    // Between the frames: nothing opens.
+    doubleClick({255, 100});
+    EXPECT_TRUE(mForm->findChildren<PointViewer*>().isEmpty());
+
+    // Chart 2, twice: one viewer, of point 2.
+    doubleClick({300, 100});
+    doubleClick({460, 170});
+    const QList<PointViewer*> viewers = mForm->findChildren<PointViewer*>();
+    ASSERT_EQ(viewers.size(), 1);
+    QPointer<PointViewer> viewer = viewers.front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_EQ(viewer->windowTitle(), QString::fromUtf8("Punkt nr 2 – FT01.F85"));
+    int pointSeries = 0;
+    for (QAbstractSeries* series : viewer->findChild<QChartView*>()->chart()->series())
+        if (series->name() == "Punkt nr 2") {
+            ++pointSeries;
+            EXPECT_EQ(qobject_cast<QLineSeries*>(series)->count(), 2);
+        }
+    EXPECT_EQ(pointSeries, 1);
+
+    mForm->repaint();
+    EXPECT_EQ(mForm->grab().toImage(), before);
+
+    // "Dalej" hides the window, and its viewers go with it.
+    mForm->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewer.isNull());
 }
 
 } // namespace
