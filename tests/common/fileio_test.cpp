@@ -43,7 +43,7 @@ TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     std::string bytes;
     for (int b = 1; b <= 0xFF; ++b)
         bytes += static_cast<char>(b);
-    write(path("in.txt"), bytes + std::string("\0tail", 5));
+    writeFileBytes(path("in.txt"), bytes + std::string("\0tail", 5));
     LineList lines;
     lines.loadFromFile(path("in.txt"));
     lines.saveToFile(path("out.txt"));
@@ -52,12 +52,12 @@ TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     // Only the breaks change: the lone LF (0x0A) and the lone CR (0x0D).
     expected.replace(expected.find('\n'), 1, "\r\n");
     expected.replace(expected.find("\x0B\x0C\r") + 2, 1, "\r\n");
-    EXPECT_EQ(read(path("out.txt")), expected);
+    EXPECT_EQ(readFileBytes(path("out.txt")), expected);
 }
 
 TEST_F(FileTest, LoadingAgainReplacesThePreviousText) {
-    write(path("a"), "one\r\ntwo");
-    write(path("b"), "three\n");
+    writeFileBytes(path("a"), "one\r\ntwo");
+    writeFileBytes(path("b"), "three\n");
     LineList lines;
     lines.loadFromFile(path("a"));
     lines.loadFromFile(path("b"));
@@ -96,10 +96,10 @@ TEST_F(FileTest, CreateErrors) {
 
 TEST_F(FileTest, SaveReplacesTheTargetLeavesNoTemporaryAndKeepsItsMode) {
     const std::string target = path("transit.mod");
-    write(target, "old");
+    writeFileBytes(target, "old");
     ::chmod(target.c_str(), 0640);
     saveFileSafely(target, "new\r\n");
-    EXPECT_EQ(read(target), "new\r\n");
+    EXPECT_EQ(readFileBytes(target), "new\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -117,11 +117,11 @@ TEST_F(FileTest, ANewFileGetsTheUsualModeAndAnEmptyTextGivesAnEmptyFile) {
 }
 
 TEST_F(FileTest, SaveThroughALinkWritesTheLinkedFile) {
-    write(path("real.mod"), "old");
+    writeFileBytes(path("real.mod"), "old");
     fs::create_symlink(path("real.mod"), path("link.mod"));
     saveFileSafely(path("link.mod"), "new");
     EXPECT_TRUE(fs::is_symlink(path("link.mod")));
-    EXPECT_EQ(read(path("real.mod")), "new");
+    EXPECT_EQ(readFileBytes(path("real.mod")), "new");
 }
 
 TEST_F(FileTest, AFullDeviceGivesStreamWriteError) {
@@ -132,7 +132,7 @@ TEST_F(FileTest, AFullDeviceGivesStreamWriteError) {
 
 TEST_F(FileTest, AWriteCutShortByAFileSizeLimitLeavesThePreviousFileIntact) {
     const std::string target = path("transit.mod");
-    write(target, "previous content");
+    writeFileBytes(target, "previous content");
     // The limit applies to the whole process, so the save runs in a child.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -148,7 +148,7 @@ TEST_F(FileTest, AWriteCutShortByAFileSizeLimitLeavesThePreviousFileIntact) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report Stream write error";
-    EXPECT_EQ(read(target), "previous content");
+    EXPECT_EQ(readFileBytes(target), "previous content");
     EXPECT_EQ(entries(), 1u) << "the temporary file was left behind";
 }
 

@@ -78,7 +78,7 @@ TEST_P(SaveInPlace, WritesTheNewTextOrLeavesTheEarlierFileByteForByte) {
     const std::string folder = path("case");
     const std::string target = path("case/input.f05");
     fs::create_directory(folder);
-    write(target, kEarlier);
+    writeFileBytes(target, kEarlier);
     ::chmod(target.c_str(), 0640);
     giveToUnprivilegedUser(folder);
     giveToUnprivilegedUser(target);
@@ -95,7 +95,7 @@ TEST_P(SaveInPlace, WritesTheNewTextOrLeavesTheEarlierFileByteForByte) {
     ::chmod(folder.c_str(), 0755);
 
     EXPECT_EQ(message, c.error ? c.error : "(no error)");
-    EXPECT_EQ(read(target), c.error ? kEarlier : c.bytes);
+    EXPECT_EQ(readFileBytes(target), c.error ? kEarlier : c.bytes);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -182,7 +182,7 @@ TEST_F(SaveSafety, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileAndNothingE
     const std::string target = path("transit.mod");
     const std::string newBytes(8u << 20, 'n');
     for (const int delayMs : {1, 3, 7, 15, 31}) {
-        write(target, kEarlier);
+        writeFileBytes(target, kEarlier);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -193,7 +193,7 @@ TEST_F(SaveSafety, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileAndNothingE
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const std::string now = read(target);
+        const std::string now = readFileBytes(target);
         EXPECT_TRUE(now == kEarlier || now == newBytes) << "after " << delayMs << " ms";
         EXPECT_EQ(entries(mDir.string()), 1u) << "a temporary was left after " << delayMs << " ms";
     }
@@ -203,14 +203,14 @@ TEST_F(SaveSafety, AReplacedFileKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can save a file that another user owns";
     const std::string target = path("transit.mod");
-    write(target, kEarlier);
+    writeFileBytes(target, kEarlier);
     ASSERT_EQ(::chown(target.c_str(), kNobodyUid, kNobodyGid), 0);
     saveFileSafely(target, "new");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kNobodyUid);
     EXPECT_EQ(st.st_gid, kNobodyGid);
-    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(readFileBytes(target), "new");
 }
 
 TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
@@ -223,8 +223,8 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
     fs::create_directory(mine);
     fs::create_directory(shared);
     ::chmod(shared.c_str(), 01777);
-    write(mine + "/data", "the victim's data");
-    write(mine + "/own.mod", kEarlier);
+    writeFileBytes(mine + "/data", "the victim's data");
+    writeFileBytes(mine + "/own.mod", kEarlier);
     giveToUnprivilegedUser(mine);
     giveToUnprivilegedUser(mine + "/data");
     giveToUnprivilegedUser(mine + "/own.mod");
@@ -240,8 +240,8 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
     });
     EXPECT_EQ(outcome,
               "Cannot create file \"" + shared + "/transit.mod\". Permission denied | (no error)");
-    EXPECT_EQ(read(mine + "/data"), "the victim's data");
-    EXPECT_EQ(read(mine + "/own.mod"), "new");
+    EXPECT_EQ(readFileBytes(mine + "/data"), "the victim's data");
+    EXPECT_EQ(readFileBytes(mine + "/own.mod"), "new");
     EXPECT_TRUE(fs::is_symlink(shared + "/transit.mod"));
     EXPECT_TRUE(fs::is_symlink(shared + "/own.mod"));
     EXPECT_EQ(entries(mine), 2u);

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine) {
     const std::string line(50u << 20, 'A');
-    write(path("one-line.f05"), line);
+    writeFileBytes(path("one-line.f05"), line);
     LineList input;
     input.loadFromFile(path("one-line.f05"));
     ASSERT_EQ(input.count(), 1);
@@ -102,8 +102,8 @@ TEST_F(Faults, RandomBytesAsResultsTemplateOrInputGiveADefinedResult) {
 
 TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate) {
     fs::create_directory(path("case"));
-    write(path("case/FT01.F85"), seriesStart("   123456"));
-    write(path("case/pusty.mod"), std::string(19, '\n'));
+    writeFileBytes(path("case/FT01.F85"), seriesStart("   123456"));
+    writeFileBytes(path("case/pusty.mod"), std::string(19, '\n'));
     LineList results;
     results.loadFromFile(path("case/FT01.F85"));
     LineList moduleTemplate;
@@ -135,12 +135,12 @@ TEST_F(Faults, AFolderChosenWhereAFileIsExpected) {
 }
 
 TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas) {
-    write(path("transit.mod"), "earlier module\r\n");
-    write(path("FT01.F85"), seriesStart("     12.5"));
-    write(path("pusty.mod"), std::string(19, '\n'));
+    writeFileBytes(path("transit.mod"), "earlier module\r\n");
+    writeFileBytes(path("FT01.F85"), seriesStart("     12.5"));
+    writeFileBytes(path("pusty.mod"), std::string(19, '\n'));
     EXPECT_THROW(convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod")),
                  UserError);
-    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
 }
 
 TEST_F(Faults, AFifoAsResultsFileOrTemplateIsRefusedWithoutWaiting) {

@@ -4,19 +4,15 @@
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
 #include "tests/support/fakeplatform.h"
-#include "tests/support/filebytes.h"
+#include "tests/support/scratchfolder.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -25,25 +21,12 @@ namespace {
 
 const std::string P = "      EXTRACT,CONDUCTOR-GPR,,,";
 
-class Form2Test : public testing::Test {
+class Form2Test : public ScratchFolderTest {
 protected:
     Form2Test() {
-        // A folder of its own: ctest runs the cases as parallel processes.
-        std::string pattern = (fs::temp_directory_path() / "velunor-form2-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "no temporary folder";
-        mDir = pattern;
         wizard.Form2 = &form;
         wizard.Form3 = &form3;
     }
-    ~Form2Test() override {
-        // The dialogs move the working directory into the chosen file's folder.
-        QDir::setCurrent(mStartDir);
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-
-    std::string path(const char* name) const { return (mDir / name).string(); }
 
     QPlainTextEdit& memo(const char* name) {
         auto* box = form.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
@@ -99,8 +82,6 @@ protected:
         platform.openDialogsShown = 0;
     }
 
-    QString mStartDir = QDir::currentPath();
-    fs::path mDir;
     FakePlatform platform;
     Wizard wizard{platform};
     TForm2 form{wizard};

@@ -3,6 +3,7 @@
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/scratchfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,16 +28,15 @@ namespace {
 using namespace std::string_literals;
 
 // One module window in a fresh working directory of its own.
-class Form4Test : public ::testing::Test {
+class Form4Test : public ScratchFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(mDir.isValid());
-        mPrevious = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(mDir.path()));
+        ScratchFolderTest::SetUp();
+        enterFolder();
     }
     void TearDown() override {
         mForm.reset();
-        QDir::setCurrent(mPrevious);
+        ScratchFolderTest::TearDown();
     }
 
     TForm4& form() {
@@ -47,19 +47,7 @@ protected:
     QPlainTextEdit& memo() { return *form().findChild<QPlainTextEdit*>("Memo1"); }
     QPushButton& button(const char* name) { return *form().findChild<QPushButton*>(name); }
 
-    QString path(const QString& name) const { return QDir(QDir::currentPath()).filePath(name); }
-    void writeFile(const QString& name, const std::string& bytes) const {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
-                  static_cast<qint64>(bytes.size()));
-    }
-    std::string readFile(const QString& name) const {
-        QFile file(path(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return file.readAll().toStdString();
-    }
+    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
     // Shows the window the way the step chain does, minus the modal loop.
     void showForm() {
         form().show();
@@ -85,8 +73,6 @@ protected:
 
     FakePlatform mPlatform;
     Wizard mWizard{mPlatform};
-    QTemporaryDir mDir;
-    QString mPrevious;
     std::unique_ptr<TForm4> mForm;
 };
 
@@ -194,7 +180,7 @@ TEST_F(Form4Test, FlowchartIsScaledWholeToTheTopLeftOfItsBox) {
 // --- preview --------------------------------------------------------------
 
 TEST_F(Form4Test, CreationReadsNothingAndShowLoadsTheModuleFile) {
-    writeFile("transit.mod", kOddModule);
+    writeFileBytes(path("transit.mod"), kOddModule);
     form();
     EXPECT_TRUE(memo().toPlainText().isEmpty());
 
@@ -206,12 +192,12 @@ TEST_F(Form4Test, CreationReadsNothingAndShowLoadsTheModuleFile) {
 }
 
 TEST_F(Form4Test, EveryShowReloadsTheFileAndDropsEarlierText) {
-    writeFile("transit.mod", "first run\r\n");
+    writeFileBytes(path("transit.mod"), "first run\r\n");
     showForm();
     memo().appendPlainText("typed");
     form().hide();
 
-    writeFile("transit.mod", "second run\r\n");
+    writeFileBytes(path("transit.mod"), "second run\r\n");
     showForm();
     EXPECT_EQ(readMemo(memo()).text(), "second run\r\n");
 }
@@ -229,12 +215,12 @@ class Form4Unreadable : public Form4Test, public ::testing::WithParamInterface<U
 
 TEST_P(Form4Unreadable, ShowsTheErrorBoxBeforeTheWindowAndLeavesAnEmptyPreview) {
     // A preview of an earlier show must not survive a failed reload.
-    writeFile("transit.mod", "earlier\r\n");
+    writeFileBytes(path("transit.mod"), "earlier\r\n");
     showForm();
     form().hide();
-    ASSERT_TRUE(QFile::remove(path("transit.mod")));
+    ASSERT_TRUE(QFile::remove(qpath("transit.mod")));
     if (GetParam().folder) {
-        ASSERT_TRUE(QDir().mkdir(path("transit.mod")));
+        ASSERT_TRUE(QDir().mkdir(qpath("transit.mod")));
     }
 
     bool windowOnScreenDuringBox = true;
@@ -244,7 +230,7 @@ TEST_P(Form4Unreadable, ShowsTheErrorBoxBeforeTheWindowAndLeavesAnEmptyPreview) 
     showForm();
 
     ASSERT_EQ(errors().size(), 1u);
-    const QString expected = "Cannot open file \"" + path("transit.mod") + "\". ";
+    const QString expected = "Cannot open file \"" + qpath("transit.mod") + "\". ";
     EXPECT_TRUE(errors()[0].text.startsWith(expected)) << errors()[0].text.toStdString();
     EXPECT_TRUE(errors()[0].text.endsWith('.'));
     EXPECT_FALSE(windowOnScreenDuringBox);
@@ -252,8 +238,9 @@ TEST_P(Form4Unreadable, ShowsTheErrorBoxBeforeTheWindowAndLeavesAnEmptyPreview) 
     EXPECT_TRUE(memo().toPlainText().isEmpty());
 
     // The window still works: an empty preview saves an empty file.
-    saveAs(path("copy.mod"));
-    EXPECT_EQ(readFile("copy.mod"), "");
+    saveAs(qpath("copy.mod"));
+    ASSERT_TRUE(std::filesystem::exists(path("copy.mod")));
+    EXPECT_EQ(readFileBytes(path("copy.mod")), "");
     EXPECT_EQ(errors().size(), 1u);
 }
 
@@ -265,15 +252,15 @@ INSTANTIATE_TEST_SUITE_P(Form4, Form4Unreadable,
 // --- save as --------------------------------------------------------------
 
 TEST_F(Form4Test, SaveAsWritesThePreviewByteForByte) {
-    writeFile("transit.mod", kOddModule);
+    writeFileBytes(path("transit.mod"), kOddModule);
     showForm();
-    saveAs(path("copy.mod"));
+    saveAs(qpath("copy.mod"));
     EXPECT_TRUE(mPlatform.boxes.empty());
-    EXPECT_EQ(readFile("copy.mod"), kOddModuleHeld);
+    EXPECT_EQ(readFileBytes(path("copy.mod")), kOddModuleHeld);
 }
 
 TEST_F(Form4Test, SaveAsWritesTheUsersEdits) {
-    writeFile("transit.mod", "MODEL transit\r\nENDMODEL\r\n");
+    writeFileBytes(path("transit.mod"), "MODEL transit\r\nENDMODEL\r\n");
     showForm();
     memo().setFocus();
     QTest::keyClick(&memo(), Qt::Key_Home, Qt::ControlModifier);
@@ -282,27 +269,27 @@ TEST_F(Form4Test, SaveAsWritesTheUsersEdits) {
     QTest::keyClick(&memo(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&memo(), "x");
 
-    saveAs(path("copy.mod"));
-    EXPECT_EQ(readFile("copy.mod"), "MODEL transit -- \x9F"
-                                    "r\xF3"
-                                    "d\xB3o \x80\r\nENDMODEL\r\nx"s);
+    saveAs(qpath("copy.mod"));
+    EXPECT_EQ(readFileBytes(path("copy.mod")), "MODEL transit -- \x9F"
+                                               "r\xF3"
+                                               "d\xB3o \x80\r\nENDMODEL\r\nx"s);
 }
 
 TEST_F(Form4Test, SavingTwiceToOneNameOverwritesWithoutAQuestion) {
-    writeFile("transit.mod", "W[1]:=1\r\n");
+    writeFileBytes(path("transit.mod"), "W[1]:=1\r\n");
     showForm();
-    writeFile("copy.mod", "a much longer file that was there before\r\n\r\n\r\n");
-    saveAs(path("copy.mod"));
+    writeFileBytes(path("copy.mod"), "a much longer file that was there before\r\n\r\n\r\n");
+    saveAs(qpath("copy.mod"));
     memo().setPlainText("edited");
-    saveAs(path("copy.mod"));
+    saveAs(qpath("copy.mod"));
 
-    EXPECT_EQ(readFile("copy.mod"), "edited");
+    EXPECT_EQ(readFileBytes(path("copy.mod")), "edited");
     EXPECT_TRUE(mPlatform.boxes.empty());
     EXPECT_EQ(mPlatform.saveDialogsShown, 2);
 }
 
 TEST_F(Form4Test, CancelledSaveWritesNothing) {
-    writeFile("transit.mod", "W[1]:=1\r\n");
+    writeFileBytes(path("transit.mod"), "W[1]:=1\r\n");
     showForm();
     saveAs(std::nullopt);
     EXPECT_EQ(mPlatform.saveDialogsShown, 1);
@@ -311,26 +298,26 @@ TEST_F(Form4Test, CancelledSaveWritesNothing) {
 }
 
 TEST_F(Form4Test, UncreatableTargetShowsTheErrorAndChangesNothing) {
-    writeFile("transit.mod", "W[1]:=1\r\n");
+    writeFileBytes(path("transit.mod"), "W[1]:=1\r\n");
     showForm();
-    ASSERT_TRUE(QDir().mkdir(path("folder.mod")));
-    const QString target = path("no such folder/copy.mod");
+    ASSERT_TRUE(QDir().mkdir(qpath("folder.mod")));
+    const QString target = qpath("no such folder/copy.mod");
     saveAs(target);
-    saveAs(path("folder.mod"));
+    saveAs(qpath("folder.mod"));
 
     ASSERT_EQ(errors().size(), 2u);
     EXPECT_TRUE(errors()[0].text.startsWith("Cannot create file \"" + target + "\". "))
         << errors()[0].text.toStdString();
-    EXPECT_TRUE(errors()[1].text.startsWith("Cannot create file \"" + path("folder.mod") + "\". "))
+    EXPECT_TRUE(errors()[1].text.startsWith("Cannot create file \"" + qpath("folder.mod") + "\". "))
         << errors()[1].text.toStdString();
     EXPECT_EQ(readMemo(memo()).text(), "W[1]:=1\r\n");
-    EXPECT_EQ(readFile("transit.mod"), "W[1]:=1\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "W[1]:=1\r\n");
 }
 
 // --- end ------------------------------------------------------------------
 
 TEST_F(Form4Test, KoniecEndsTheModalLoop) {
-    writeFile("transit.mod", "W[1]:=1\r\n");
+    writeFileBytes(path("transit.mod"), "W[1]:=1\r\n");
     bool clicked = false;
     QTimer::singleShot(0, &form(), [this, &clicked] {
         clicked = form().isVisible() && form().isInModalLoop();

@@ -1,7 +1,7 @@
 #include "results/conversion.h"
 
 #include "common/usererror.h"
-#include "tests/support/filebytes.h"
+#include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -54,14 +53,6 @@ template <typename Body> std::string errorOf(Body body) {
         return e.what();
     }
     return "(no error)";
-}
-
-std::string read(const fs::path& file) {
-    return readFileBytes(file);
-}
-
-void write(const fs::path& file, const std::string& bytes) {
-    writeFileBytes(file, bytes);
 }
 
 TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly) {
@@ -258,24 +249,11 @@ TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines) {
     EXPECT_EQ(r.samples[0], (SampleRow{1000}));
 }
 
-class ResultFiles : public testing::Test {
+class ResultFiles : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velunor-conversion-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mDir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-    std::string path(const char* name) const { return (mDir / name).string(); }
-
     ConversionResult run() {
         return convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod"));
     }
-
-    fs::path mDir;
 };
 
 TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
@@ -284,7 +262,7 @@ TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
     fs::copy_file(data / "pusty.mod", path("pusty.mod"));
 
     const ConversionResult r = run();
-    EXPECT_EQ(read(path("transit.mod")), read(data / "transit.mod"));
+    EXPECT_EQ(readFileBytes(path("transit.mod")), readFileBytes(data / "transit.mod"));
     EXPECT_EQ(r.markerLines, (std::vector<int>{1, 14, 22}));
     EXPECT_EQ(r.samples[0], (SampleRow{1200, -850, 31000}));
     EXPECT_EQ(r.samples[1], (SampleRow{2000, 1500}));
@@ -293,27 +271,27 @@ TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
 }
 
 TEST_F(ResultFiles, AFailureLeavesAnEarlierModuleAsItWas) {
-    write(path("transit.mod"), "earlier module\r\n");
-    write(path("pusty.mod"), templateText(0, 19));
+    writeFileBytes(path("transit.mod"), "earlier module\r\n");
+    writeFileBytes(path("pusty.mod"), templateText(0, 19));
 
-    write(path("FT01.F85"), kMarker + "\r\n" + valueLine("    427.5") + "\r\n");
+    writeFileBytes(path("FT01.F85"), kMarker + "\r\n" + valueLine("    427.5") + "\r\n");
     EXPECT_EQ(errorOf([&] { run(); }), "'    427.5' is not a valid integer value");
-    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
 
-    write(path("FT01.F85"), "no series here\r\n");
+    writeFileBytes(path("FT01.F85"), "no series here\r\n");
     EXPECT_EQ(errorOf([&] { run(); }), "W pliku wyników nie znaleziono serii wartości punktu");
-    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
 
     fs::remove(path("pusty.mod"));
-    write(path("FT01.F85"), kMarker + "\r\n" + valueLine("     1000") + "\r\n");
+    writeFileBytes(path("FT01.F85"), kMarker + "\r\n" + valueLine("     1000") + "\r\n");
     EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod") + "\". ", 0),
               0u);
-    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
 }
 
 TEST_F(ResultFiles, AFolderInPlaceOfTheResultsFileIsAnError) {
     fs::create_directory(path("FT01.F85"));
-    write(path("pusty.mod"), templateText(0, 19));
+    writeFileBytes(path("pusty.mod"), templateText(0, 19));
     EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("FT01.F85") + "\". ", 0),
               0u);
     EXPECT_FALSE(fs::exists(path("transit.mod")));

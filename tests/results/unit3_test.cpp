@@ -3,6 +3,7 @@
 #include "common/ui/wizard.h"
 #include "results/pointviewer.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/scratchfolder.h"
 
 #include <QChart>
 #include <QChartView>
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -26,14 +26,14 @@
 
 namespace {
 
-const QByteArray kPrefix = "   1.0000E-06            ";
+const std::string kPrefix = "   1.0000E-06            ";
 const QColor kRed(255, 0, 0);
 const QColor kSilver(192, 192, 192);
 const QColor kButtonFace(0, 128, 128);
 
 // Two points whose traces run through the chosen pixels below.
-QByteArray twoPointResults() {
-    QByteArray text = " POINT      1   \r\n";
+std::string twoPointResults() {
+    std::string text = " POINT      1   \r\n";
     for (const char* field : {"        0", " 2500000.0", "-5000000.0", " 1000000.0", "  600000.0"})
         text += kPrefix + field + "\r\n";
     text += " END\r\n\r\n TIME\r\n ----\r\n ----\r\n";
@@ -41,38 +41,28 @@ QByteArray twoPointResults() {
     return text;
 }
 
-QByteArray templateText() {
-    QByteArray text;
+std::string templateText() {
+    std::string text;
     for (int i = 0; i < 19; ++i)
-        text += "T" + QByteArray::number(i) + "\r\n";
+        text += "T" + std::to_string(i) + "\r\n";
     return text;
 }
 
-class Form3Test : public testing::Test {
+class Form3Test : public ScratchFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(mDir.isValid());
-        mStartDir = QDir::currentPath();
+        ScratchFolderTest::SetUp();
         // A cancelled dialog leaves the working directory where it was.
-        ASSERT_TRUE(QDir::setCurrent(mDir.path()));
+        enterFolder();
         mForm = std::make_unique<TForm3>(mWizard);
         mWizard.Form3 = mForm.get();
     }
     void TearDown() override {
         mForm.reset();
-        QDir::setCurrent(mStartDir);
+        ScratchFolderTest::TearDown();
     }
 
-    QString path(const QString& name) const { return mDir.filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray readFile(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
+    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
     QPlainTextEdit& memo(const char* name) const {
         auto* memo = mForm->findChild<QPlainTextEdit*>(name);
         EXPECT_NE(memo, nullptr);
@@ -95,8 +85,6 @@ protected:
         return mPlatform.boxesOf(FakePlatform::Box::Error);
     }
 
-    QTemporaryDir mDir;
-    QString mStartDir;
     FakePlatform mPlatform;
     Wizard mWizard{mPlatform};
     std::unique_ptr<TForm3> mForm;
@@ -125,37 +113,37 @@ TEST_F(Form3Test, OnlyTheFirstPaintOpensTheDialog) {
 }
 
 TEST_F(Form3Test, CancelWritesNothingAndDrawsNothing) {
-    writeFile("pusty.mod", templateText());
-    writeFile("transit.mod", "earlier module\r\n");
+    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("transit.mod"), "earlier module\r\n");
     showAndConvert();
 
-    EXPECT_EQ(readFile("transit.mod"), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
     EXPECT_TRUE(mPlatform.boxes.empty());
     EXPECT_FALSE(mForm->hasCharts());
 }
 
 TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing) {
-    writeFile("FT01.F85", twoPointResults());
-    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    writeFileBytes(path("FT01.F85"), twoPointResults());
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     showAndConvert();
 
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_TRUE(errors()[0].text.startsWith("Cannot open file \"" + path("pusty.mod") + "\". "))
+    EXPECT_TRUE(errors()[0].text.startsWith("Cannot open file \"" + qpath("pusty.mod") + "\". "))
         << errors()[0].text.toStdString();
     EXPECT_TRUE(errors()[0].text.endsWith("."));
-    EXPECT_FALSE(QFile::exists(path("transit.mod")));
+    EXPECT_FALSE(QFile::exists(qpath("transit.mod")));
     EXPECT_FALSE(mForm->hasCharts());
 }
 
 TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
-    writeFile("pusty.mod", templateText());
-    writeFile("FT01.F85", "no series here\r\n");
-    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("FT01.F85"), "no series here\r\n");
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     showAndConvert();
 
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].text, "W pliku wyników nie znaleziono serii wartości punktu.");
-    EXPECT_FALSE(QFile::exists(path("transit.mod")));
+    EXPECT_FALSE(QFile::exists(qpath("transit.mod")));
 
     StepWindow next(mWizard);
     mWizard.Form4 = &next;
@@ -176,17 +164,18 @@ TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
 }
 
 TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
-    writeFile("pusty.mod", templateText());
-    writeFile("FT01.F85", twoPointResults());
-    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("FT01.F85"), twoPointResults());
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     QPalette palette = mForm->palette();
     palette.setColor(QPalette::Button, kButtonFace);
     mForm->setPalette(palette);
     showAndConvert();
     ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
-    EXPECT_EQ(readFile("transit.mod"), templateText() + "W[1]:=        0\r\nW[2]:= 2500000.\r\n"
-                                                        "W[3]:=-5000000.\r\nW[4]:= 1000000.\r\n"
-                                                        "W[5]:=  600000.\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), templateText() +
+                                                      "W[1]:=        0\r\nW[2]:= 2500000.\r\n"
+                                                      "W[3]:=-5000000.\r\nW[4]:= 1000000.\r\n"
+                                                      "W[5]:=  600000.\r\n");
 
     const QColor background = mForm->palette().color(QPalette::Window);
     const auto check = [&](const QImage& image) {

@@ -2,7 +2,7 @@
 
 #include "results/conversion.h"
 #include "tests/support/childprocess.h"
-#include "tests/support/filebytes.h"
+#include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,32 +72,13 @@ std::string threePoints() {
     return text;
 }
 
-class BatchConvert : public ::testing::Test {
+class BatchConvert : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velunor-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
-
-    void write(const std::string& name, const std::string& bytes) const {
-        fs::create_directories(fs::path(path(name)).parent_path());
-        writeFileBytes(path(name), bytes);
-    }
-    std::string read(const std::string& name) const { return readAt(path(name)); }
-    static std::string readAt(const fs::path& file) { return readFileBytes(file); }
-
     // A results file and its template in folder `dir`.
     void writeCase(const std::string& dir, const std::string& results,
                    int templateLines = 20) const {
-        write(dir + "/FT01.F85", results);
-        write(dir + "/pusty.mod", templateText(templateLines));
+        writeFileBytes(path(dir + "/FT01.F85"), results);
+        writeFileBytes(path(dir + "/pusty.mod"), templateText(templateLines));
     }
 
     int run(const std::vector<std::string>& args) {
@@ -114,7 +95,6 @@ protected:
         return files;
     }
 
-    fs::path mDir;
     std::ostringstream mOut;
     std::ostringstream mErr;
 };
@@ -150,7 +130,7 @@ TEST_P(SameModule, TheWizardAndTheBatchWriteTheSameBytes) {
     ASSERT_EQ(convertAsTheWizard(mDir / "wizard"), "");
     EXPECT_EQ(run({path("batch/FT01.F85")}), 0) << mErr.str();
     EXPECT_EQ(mErr.str(), "");
-    EXPECT_EQ(read("batch/transit.mod"), read("wizard/transit.mod"));
+    EXPECT_EQ(readFileBytes(path("batch/transit.mod")), readFileBytes(path("wizard/transit.mod")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,12 +148,12 @@ TEST_F(BatchConvert, TheResultsWindowFixtureGivesItsExpectedModule) {
     fs::copy_file(data / "pusty.mod", mDir / "case/pusty.mod");
 
     EXPECT_EQ(run({path("case/FT01.F85")}), 0) << mErr.str();
-    EXPECT_EQ(read("case/transit.mod"), readAt(data / "transit.mod"));
+    EXPECT_EQ(readFileBytes(path("case/transit.mod")), readFileBytes(data / "transit.mod"));
 }
 
 TEST_F(BatchConvert, ReportsEachFileAndHonoursTemplateAndOutput) {
     writeCase("a", threePoints());
-    write("shared/template.mod", templateText(19));
+    writeFileBytes(path("shared/template.mod"), templateText(19));
 
     EXPECT_EQ(run({path("a/FT01.F85")}), 0);
     EXPECT_EQ(mOut.str(), path("a/FT01.F85") + " → " + path("a/transit.mod") +
@@ -190,17 +170,17 @@ TEST_F(BatchConvert, ReportsEachFileAndHonoursTemplateAndOutput) {
                    path("a/FT01.F85")}),
               0)
         << mErr.str();
-    EXPECT_EQ(read("out/x.mod"),
+    EXPECT_EQ(readFileBytes(path("out/x.mod")),
               templateText(19) + "W[1]:=     1200\r\nW[2]:=   -850.5\r\nW[3]:=2500000.0\r\n");
 }
 
 TEST_F(BatchConvert, GoodFilesAreWrittenAndAFailedOneKeepsItsEarlierModule) {
     writeCase("good1", threePoints());
     writeCase("badint", kMarker + "\n" + valueLine("  12.5   ") + "\n");
-    write("badint/transit.mod", "earlier module\r\n");
+    writeFileBytes(path("badint/transit.mod"), "earlier module\r\n");
     writeCase("noseries", "nothing here\n");
     writeCase("good2", kMarker + "\n" + valueLine("     1000") + "\n");
-    write("notemplate/FT01.F85", threePoints());
+    writeFileBytes(path("notemplate/FT01.F85"), threePoints());
 
     EXPECT_EQ(run({path("good1/FT01.F85"), path("badint/FT01.F85"), path("missing/FT01.F85"),
                    path("noseries/FT01.F85"), path("notemplate/FT01.F85"), path("good2/FT01.F85")}),
@@ -213,11 +193,12 @@ TEST_F(BatchConvert, GoodFilesAreWrittenAndAFailedOneKeepsItsEarlierModule) {
                   ": W pliku wyników nie znaleziono serii wartości punktu.\n" +
                   path("notemplate/FT01.F85") + ": Cannot open file \"" +
                   path("notemplate/pusty.mod") + "\". No such file or directory.\n");
-    EXPECT_EQ(read("badint/transit.mod"), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("badint/transit.mod")), "earlier module\r\n");
     EXPECT_FALSE(fs::exists(mDir / "noseries/transit.mod"));
     EXPECT_FALSE(fs::exists(mDir / "notemplate/transit.mod"));
     EXPECT_TRUE(fs::exists(mDir / "good1/transit.mod"));
-    EXPECT_EQ(read("good2/transit.mod"), templateText(19) + "W[1]:=     1000\r\n" + "T19\r\n");
+    EXPECT_EQ(readFileBytes(path("good2/transit.mod")),
+              templateText(19) + "W[1]:=     1000\r\n" + "T19\r\n");
 
     std::istringstream lines(mOut.str());
     std::string line;
@@ -229,7 +210,7 @@ TEST_F(BatchConvert, GoodFilesAreWrittenAndAFailedOneKeepsItsEarlierModule) {
 
 TEST_F(BatchConvert, AFolderGivenAsResultsFileFailsOnlyThatFile) {
     fs::create_directories(mDir / "dir/FT01.F85");
-    write("dir/pusty.mod", templateText(20));
+    writeFileBytes(path("dir/pusty.mod"), templateText(20));
     EXPECT_EQ(run({path("dir/FT01.F85")}), 1);
     EXPECT_EQ(mErr.str().rfind(path("dir/FT01.F85") + ": Cannot open file \"", 0), 0u);
     EXPECT_FALSE(fs::exists(mDir / "dir/transit.mod"));
@@ -238,10 +219,10 @@ TEST_F(BatchConvert, AFolderGivenAsResultsFileFailsOnlyThatFile) {
 TEST_F(BatchConvert, SamplesAreWrittenAsCsv) {
     writeCase("a", threePoints());
     EXPECT_EQ(run({"--samples", path("a/samples.csv"), path("a/FT01.F85")}), 0) << mErr.str();
-    EXPECT_EQ(read("a/samples.csv"), "probka,punkt_1,punkt_2,punkt_3,punkt_4\n"
-                                     "1,1200,2000,-5000,\n"
-                                     "2,-850,1500,-49999,\n"
-                                     "3,2500000,,7,\n");
+    EXPECT_EQ(readFileBytes(path("a/samples.csv")), "probka,punkt_1,punkt_2,punkt_3,punkt_4\n"
+                                                    "1,1200,2000,-5000,\n"
+                                                    "2,-850,1500,-49999,\n"
+                                                    "3,2500000,,7,\n");
     EXPECT_TRUE(fs::exists(mDir / "a/transit.mod"));
 
     EXPECT_EQ(samplesCsv(SampleTable{}), "probka,punkt_1,punkt_2,punkt_3,punkt_4\n");
@@ -265,7 +246,7 @@ class Clash : public BatchConvert, public ::testing::WithParamInterface<ClashCas
 
 TEST_P(Clash, WritesNothing) {
     writeCase("a", threePoints());
-    write("a/FT02.F85", threePoints());
+    writeFileBytes(path("a/FT02.F85"), threePoints());
     writeCase("b", threePoints());
     const std::vector<std::string> before = filesUnder();
 
@@ -305,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BatchConvert, ClashingFoldersNamedRelativelyAreFound) {
     writeCase("a", threePoints());
-    write("a/FT02.F85", threePoints());
+    writeFileBytes(path("a/FT02.F85"), threePoints());
     const fs::path before = fs::current_path();
     fs::current_path(mDir);
     const int status = run({"a/FT01.F85", "b/../a/FT02.F85"});
@@ -391,7 +372,7 @@ class NoSample : public BatchConvert, public ::testing::WithParamInterface<NoSam
 TEST_P(NoSample, FailsTheFileAndKeepsTheEarlierModule) {
     const NoSampleCase& c = GetParam();
     writeCase("a", c.results, c.templateLines);
-    write("a/transit.mod", "earlier module\r\n");
+    writeFileBytes(path("a/transit.mod"), "earlier module\r\n");
     std::string why = c.why;
     if (const std::size_t at = why.find('@'); at != std::string::npos)
         why.replace(at, 1, path("a"));
@@ -400,7 +381,7 @@ TEST_P(NoSample, FailsTheFileAndKeepsTheEarlierModule) {
     EXPECT_EQ(mErr.str(),
               path("a/FT01.F85") + ": " + why + "; nie zapisano '" + path("a/transit.mod") + "'\n");
     EXPECT_EQ(mOut.str(), "");
-    EXPECT_EQ(read("a/transit.mod"), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("a/transit.mod")), "earlier module\r\n");
     EXPECT_FALSE(fs::exists(mDir / "a/samples.csv"));
 }
 
