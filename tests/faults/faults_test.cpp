@@ -145,9 +145,9 @@ TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas) {
 
 TEST_F(Faults, AFifoAsResultsFileOrTemplateIsRefusedWithoutWaiting) {
     ::alarm(60); // a hang fails the test instead of blocking the run
-    write(path("transit.mod"), "earlier module\r\n");
-    write(path("FT01.F85"), seriesStart("   123456"));
-    write(path("pusty.mod"), std::string(19, '\n'));
+    writeFileBytes(path("transit.mod"), "earlier module\r\n");
+    writeFileBytes(path("FT01.F85"), seriesStart("   123456"));
+    writeFileBytes(path("pusty.mod"), std::string(19, '\n'));
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     for (const auto& [results, moduleTemplate] :
          {std::pair{path("fifo"), path("pusty.mod")}, std::pair{path("FT01.F85"), path("fifo")}}) {
@@ -159,7 +159,7 @@ TEST_F(Faults, AFifoAsResultsFileOrTemplateIsRefusedWithoutWaiting) {
                       "Cannot open file \"" + path("fifo") + "\". Operation not supported");
         }
     }
-    EXPECT_EQ(read(path("transit.mod")), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
     ::alarm(0);
 }
 

@@ -218,9 +218,9 @@ TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
 }
 
 TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
-    writeFile("pusty.mod", templateText());
-    writeFile("FT01.F85", twoPointResults());
-    mPlatform.openAnswers.push_back(path("FT01.F85"));
+    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("FT01.F85"), twoPointResults());
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     showAndConvert();
     ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
     const QImage before = mForm->grab().toImage();

@@ -3,13 +3,13 @@
 #include "common/ui/programstart.h"
 #include "tests/support/eventscript.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/scratchfolder.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -38,23 +38,22 @@ template <typename Call> void answerModal(Call&& call, std::function<void(QWidge
     });
 }
 
-class InTempDir : public testing::Test {
+class InTempDir : public ScratchFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(mDir.isValid());
+        ScratchFolderTest::SetUp();
         mStartDir = QDir::currentPath();
     }
-    void TearDown() override { QDir::setCurrent(mStartDir); }
-    QString path(const QString& name) const { return mDir.filePath(name); }
+    QString dir() const { return QString::fromStdString(mDir.string()); }
+    QString path(const QString& name) const { return QDir(dir()).filePath(name); }
 
-    QTemporaryDir mDir;
     QString mStartDir;
 };
 
 using FileDialogs = InTempDir;
 
 TEST_F(FileDialogs, AChosenFileMakesItsFolderTheWorkingDirectory) {
-    ASSERT_TRUE(QDir(mDir.path()).mkdir("wyniki"));
+    ASSERT_TRUE(QDir(dir()).mkdir("wyniki"));
     FakePlatform platform;
     platform.openAnswers = {path("wyniki/FT01.F85")}; // need not exist
     platform.saveAnswers = {std::nullopt};
@@ -72,7 +71,7 @@ TEST_F(FileDialogs, AChosenFileMakesItsFolderTheWorkingDirectory) {
     const auto saved = runSaveDialog(platform, nullptr);
     ASSERT_TRUE(saved);
     EXPECT_EQ(QDir(QFile::decodeName(saved->c_str())).absolutePath().section('/', -1), "kopia.mod");
-    EXPECT_EQ(QDir::currentPath(), QDir(mDir.path()).canonicalPath());
+    EXPECT_EQ(QDir::currentPath(), QDir(dir()).canonicalPath());
 }
 
 TEST_F(FileDialogs, DesktopOpenDialogTakesATypedNameOfAMissingFile) {
@@ -193,7 +192,7 @@ protected:
         std::ofstream(script.toStdString())
             << "#!/bin/sh\n"
                "out=\""
-            << mDir.path().toStdString()
+            << dir().toStdString()
             << "/started\"\n"
                "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
                "{ echo \"$#\"; printf '%s\\n' \"$1\" \"$streams\";\n"
@@ -249,8 +248,8 @@ TEST_F(ProgramStart, WithoutWineOnThePathNothingIsStarted) {
     installRunner();
     // A `wine` in the working directory is no program of the PATH, even
     // when PATH has an empty or relative entry.
-    putWine(mDir.path());
-    QDir::setCurrent(mDir.path());
+    putWine(dir());
+    QDir::setCurrent(dir());
     ::setenv("PATH", (":.:" + path("empty")).toLocal8Bit().constData(), 1);
     startWindowsProgram(kBatchRunner);
     QTest::qWait(300);

@@ -34,7 +34,7 @@ TEST_P(WinePrefix, FindsTheRunnerOnlyWhenItIsAFileThere) {
         const fs::path made = mDir / c.file;
         fs::create_directories(c.fileIsFolder ? made : made.parent_path());
         if (!c.fileIsFolder)
-            write(made.string(), "MZ");
+            writeFileBytes(made.string(), "MZ");
     }
     const std::optional<fs::path> found = findInWinePrefix(mDir, c.windows);
     if (c.found == nullptr) {
@@ -71,7 +71,7 @@ using RelativePrefix = ScratchFolderTest;
 
 TEST_F(RelativePrefix, IsNotLookedIn) {
     fs::create_directories(mDir / "prefix/drive_c");
-    write(path("prefix/drive_c/Sesbat.exe"), "MZ");
+    writeFileBytes(path("prefix/drive_c/Sesbat.exe"), "MZ");
     const fs::path start = fs::current_path();
     fs::current_path(mDir);
     EXPECT_FALSE(findInWinePrefix("prefix", "C:\\Sesbat.exe"));
