@@ -13,3 +13,9 @@ for size in 16 22 24 32 48 64 128 256; do
   rsvg-convert --width "$size" --height "$size" --format png \
     --output "$dir/$id.png" packaging/icon/velunor.svg
 done
+# The Windows icon (programs and installer) holds the same pictures.
+command -v convert >/dev/null || {
+  echo "convert is missing: apt-get install imagemagick" >&2; exit 1; }
+convert $(for size in 16 24 32 48 64 128 256; do
+            echo "packaging/icon/hicolor/${size}x${size}/apps/$id.png"; done) \
+  packaging/windows/velunor.ico

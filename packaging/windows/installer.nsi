@@ -1,0 +1,107 @@
+; The Windows installer: Polish pages, for the current user or for every
+; user of the computer, a Start-menu entry "Velunor" and an uninstaller.
+; tools/package-windows writes the file lists and passes:
+;   VERSION   the program's version (x.y.z)
+;   SIZE_KB   the installed size, for the list of installed programs
+;   FILES_DIR the folder with install-files.nsh and uninstall-files.nsh
+;   ICON      the program's icon
+;   OUTFILE   the installer to write
+; With /AllUsers or /CurrentUser (and /S for no pages) it installs without
+; asking.
+
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+!define APP_NAME "Velunor"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velunor"
+
+Name "${APP_NAME}"
+OutFile "${OUTFILE}"
+BrandingText "${APP_NAME} ${VERSION}"
+
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR "${APP_NAME}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+!include MultiUser.nsh
+!include MUI2.nsh
+!include x64.nsh
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Polish"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_POLISH} "ProductName" "${APP_NAME}"
+VIAddVersionKey /LANG=${LANG_POLISH} "FileDescription" "Instalator programu ${APP_NAME}"
+VIAddVersionKey /LANG=${LANG_POLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_POLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_POLISH} "CompanyName" "Korvitan"
+VIAddVersionKey /LANG=${LANG_POLISH} "LegalCopyright" "Korvitan"
+
+Function .onInit
+  ${IfNot} ${RunningX64}
+    MessageBox MB_ICONSTOP "Program ${APP_NAME} wymaga 64-bitowego systemu Windows."
+    Abort
+  ${EndIf}
+  SetRegView 64
+  !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+  !insertmacro MULTIUSER_UNINIT
+FunctionEnd
+
+Section "${APP_NAME}" SecProgram
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  !include "${FILES_DIR}\install-files.nsh"
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\odinstaluj.exe"
+
+  ; $SMPROGRAMS is the current user's or everyone's, as chosen.
+  CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\velunor.exe" "" \
+                 "$INSTDIR\velunor.exe" 0 SW_SHOWNORMAL "" "Kreator FFTSES i EMTP-ATP"
+
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\velunor.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Korvitan"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallMode" "$MultiUser.InstallMode"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" \
+              '"$INSTDIR\odinstaluj.exe" /$MultiUser.InstallMode'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" \
+              '"$INSTDIR\odinstaluj.exe" /$MultiUser.InstallMode /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; Removes exactly the installed files, then the folders if they are empty:
+; files the user put into the folder stay.
+Section "Uninstall"
+  Delete "$SMPROGRAMS\${APP_NAME}.lnk"
+  !include "${FILES_DIR}\uninstall-files.nsh"
+  Delete "$INSTDIR\odinstaluj.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+SectionEnd
