@@ -15,9 +15,11 @@
 int main(int argc, char** argv) {
     // System error texts in the user's language.
     std::setlocale(LC_ALL, "");
+#ifdef SIGXFSZ
     // A file-size limit must fail the write ("Stream write error"), not
     // kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     // Answered before Qt is asked for a display, so that --help works in a
     // terminal without one and a missing display is one line, not an abort.

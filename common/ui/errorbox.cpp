@@ -1,21 +1,20 @@
 #include "common/ui/errorbox.h"
 
 #include "common/apptext.h"
+#include "common/ui/corebytes.h"
 #include "common/ui/platform.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 
 QString applicationTitleText() {
-    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-    return QString::fromLocal8Bit(applicationTitle(program.toStdString()));
+    return fromCoreBytes(applicationTitle(toCoreBytes(QCoreApplication::applicationFilePath())));
 }
 
 void showErrorBox(Platform& platform, const std::string& message) {
     QWidget* owner = QApplication::activeWindow();
     if (owner == nullptr)
         owner = QApplication::activeModalWidget();
-    // Messages carry paths and system texts in the local 8-bit encoding.
-    platform.errorBox(owner, QString::fromLocal8Bit(errorBoxText(message)), applicationTitleText());
+    // Messages carry paths and system texts.
+    platform.errorBox(owner, fromCoreBytes(errorBoxText(message)), applicationTitleText());
 }

@@ -1,9 +1,9 @@
 #include "common/ui/filedialogs.h"
 
+#include "common/ui/corebytes.h"
 #include "common/ui/platform.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -16,7 +16,7 @@ std::optional<std::string> takeChosenFile(const std::optional<QString>& answer) 
     // A folder that cannot be entered leaves the working directory as it
     // is; the file's own use then reports what is wrong with it.
     QDir::setCurrent(chosen.absolutePath());
-    return QFile::encodeName(path).toStdString();
+    return toCoreBytes(path);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 ; With /AllUsers or /CurrentUser (and /S for no pages) it installs without
 ; asking.
 
-Unicode true
+; A 64-bit installer for a 64-bit program: it runs where the program runs.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -31,7 +32,6 @@ BrandingText "${APP_NAME} ${VERSION}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
 !include MultiUser.nsh
 !include MUI2.nsh
-!include x64.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -57,10 +57,6 @@ VIAddVersionKey /LANG=${LANG_POLISH} "CompanyName" "Korvitan"
 VIAddVersionKey /LANG=${LANG_POLISH} "LegalCopyright" "Korvitan"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "Program ${APP_NAME} wymaga 64-bitowego systemu Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd
