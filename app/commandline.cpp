@@ -51,7 +51,14 @@ std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& a
     // Qt aborts when its platform cannot reach a display; say it in one line
     // before that.
     const bool defaultPlatform = environment.qpaPlatform.empty();
-    const bool needsX = defaultPlatform || environment.qpaPlatform == "xcb";
+#ifdef _WIN32
+    // There the default platform is the Windows desktop, which needs no
+    // DISPLAY.
+    constexpr bool kDefaultNeedsX = false;
+#else
+    constexpr bool kDefaultNeedsX = true;
+#endif
+    const bool needsX = (defaultPlatform && kDefaultNeedsX) || environment.qpaPlatform == "xcb";
     const bool hasDisplay =
         !environment.display.empty() || (defaultPlatform && !environment.waylandDisplay.empty());
     if (needsX && !hasDisplay)
