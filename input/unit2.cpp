@@ -65,12 +65,31 @@ void TForm2::Button1Click() {
     }
     mPointsEntered = true;
 
-    LineList input = readMemo(*mUi->Memo1);
+    // What the box held before the click: a load that fails at any step,
+    // running out of memory included, leaves the box and InputLoaded as
+    // they were.
+    const LineList earlier = readMemo(*mUi->Memo1);
+    LineList input;
     if (const auto path = runOpenDialog(mWizard.platform, this))
         input.loadFromFile(*path);
+    else
+        input.setText(earlier.text());
     const ExtractionPlacement placement = rewriteExtractionLines(input, points);
+    try {
+        writeMemo(*mUi->Memo1, input);
+    } catch (...) {
+        // The box may have been emptied before the new text failed; the
+        // new text's memory goes first.
+        input = LineList();
+        try {
+            writeMemo(*mUi->Memo1, earlier);
+        } catch (...) {
+            // Saving what is left of the box would destroy the file.
+            mInputLoaded = false;
+        }
+        throw;
+    }
     mInputLoaded = true;
-    writeMemo(*mUi->Memo1, input);
 
     if (placement == ExtractionPlacement::TopOfFile)
         mWizard.platform.informationBox(this, kNoCommand, kNoticeCaption);

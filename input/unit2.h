@@ -36,8 +36,8 @@ private:
     // its extraction command by one line per point, setting InputLoaded.
     // When the text had lines but no command, the lines go to the top and
     // the "UWAGA" box says so. Throws UserError "Cannot open file ..." (or
-    // "Text exceeds memo capacity"); Memo1 and InputLoaded then stay as they
-    // were.
+    // "Text exceeds memo capacity", or std::bad_alloc); Memo1 and InputLoaded
+    // then stay as they were.
     void Button1Click();
     // "Zapisz plik FFTSES": refused with a "BŁĄD" box until a load has run;
     // otherwise writes exactly what Memo1 holds to the chosen file through

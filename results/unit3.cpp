@@ -2,6 +2,7 @@
 
 #include "common/ui/errorbox.h"
 #include "common/ui/filedialogs.h"
+#include "common/ui/platform.h"
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
 #include "results/pointviewer.h"
@@ -14,6 +15,21 @@
 
 #include <optional>
 #include <string>
+
+namespace {
+
+QString noSamplesNotice(NoSamples missing) {
+    const QString why =
+        missing == NoSamples::ShortTemplate
+            ? QStringLiteral("szablon %1 ma mniej niż %2 wierszy")
+                  .arg(QString::fromLatin1(kTemplateFileName))
+                  .arg(kFirstAssignmentIndex)
+            : QStringLiteral("w serii wartości pierwszego punktu nie ma żadnej próbki");
+    return QStringLiteral("Do pliku %1 nie wstawiono żadnej próbki: %2.")
+        .arg(QString::fromLatin1(kModuleFileName), why);
+}
+
+} // namespace
 
 TForm3::TForm3(Wizard& wizard)
     : StepWindow(wizard)
@@ -62,6 +78,12 @@ void TForm3::convert() {
     mSamples = result.samples;
     mResultsPath = *resultsPath;
     update();
+
+    // The module is written as documented, but a module without a sample is
+    // of no use to the simulation: the user learns why.
+    const NoSamples missing = noSamplesIn(result);
+    if (missing != NoSamples::None)
+        mWizard.platform.informationBox(this, noSamplesNotice(missing), QStringLiteral("UWAGA"));
 }
 
 void TForm3::mouseDoubleClickEvent(QMouseEvent* event) {

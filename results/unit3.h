@@ -44,7 +44,9 @@ private:
     // first one, so that no dialog opens inside a paint event.
     void FormCreate();
     // Clears and hides the boxes, asks for the results file and converts
-    // it; the charts follow only when "transit.mod" has been written.
+    // it; the charts follow only when "transit.mod" has been written. When
+    // the module received no sample (a template shorter than 19 lines, a
+    // first point without a sample), a "UWAGA" box then says so and why.
     // Cancelling the dialog does nothing more. Throws UserError.
     void convert();
     void Button1Click();

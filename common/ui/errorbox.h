@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/apptext.h"
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -24,7 +26,7 @@ template <typename Handler> void guarded(Platform& platform, Handler&& handler) 
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& e) {
-        showErrorBox(platform, e.what());
+        showErrorBox(platform, failureMessage(e));
     } catch (...) {
         showErrorBox(platform, "Unknown error");
     }

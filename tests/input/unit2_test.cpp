@@ -3,6 +3,7 @@
 #include "common/linelist.h"
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/scratchfolder.h"
 
@@ -14,6 +15,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -362,5 +365,48 @@ TEST_F(Form2Test, NextRunsTheResultsStepThenStartsTheBatchRunner) {
               QStringLiteral("C:\\Program Files\\SESSoftware 2006\\Sesbat.exe"));
     EXPECT_TRUE(platform.boxes.empty());
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The process's address space now, in bytes.
+std::size_t addressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(Form2Test, ALoadThatRunsOutOfMemoryLeavesTheBoxesAndTheFlagAsTheyWere) {
+    // A file that fits in memory but whose text the box cannot also take.
+    const std::size_t size = std::size_t{96} << 20;
+    std::string line(4000, 'A');
+    line += "\r\n";
+    std::string big;
+    big.reserve(size + line.size());
+    while (big.size() < size)
+        big += line;
+    writeFileBytes(path("big.f05"), big);
+    big = std::string();
+
+    const std::string report = inChildProcess([&] {
+        const rlim_t limit = addressSpaceInUse() + size * 5 / 2;
+        const rlimit cap{limit, limit};
+        ::setrlimit(RLIMIT_AS, &cap);
+        std::string outcome;
+        for (const bool loadedBefore : {false, true}) {
+            reachFlags(true, loadedBefore);
+            setMemo("Memo1", "earlier text\r\n");
+            setMemo("Memo2", "1\r\n2");
+            load(path("big.f05"));
+            for (const FakePlatform::Box& box : platform.boxes)
+                outcome += box.text.toStdString() + " | ";
+            outcome += std::string(form.inputLoaded() ? "loaded" : "not loaded") + " | " +
+                       memoBytes("Memo1") + memoBytes("Memo2") + "\n";
+        }
+        return outcome;
+    });
+    EXPECT_EQ(report, "Out of memory. | not loaded | earlier text\r\n1\r\n2\n"
+                      "Out of memory. | loaded | earlier text\r\n1\r\n2\n");
+}
+#endif
 
 } // namespace

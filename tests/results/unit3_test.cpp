@@ -258,4 +258,48 @@ TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
     EXPECT_TRUE(viewer.isNull());
 }
 
+// The module is written as documented, and the user learns why it holds no
+// sample.
+struct NoSampleCase {
+    const char* name;
+    std::string results;
+    int templateLines;
+    const char* notice;
+};
+
+void PrintTo(const NoSampleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Form3NoSample : public Form3Test, public testing::WithParamInterface<NoSampleCase> {};
+
+TEST_P(Form3NoSample, WritesTheModuleAndSaysWhyItHoldsNoSample) {
+    const NoSampleCase& c = GetParam();
+    std::string moduleTemplate;
+    for (int i = 0; i < c.templateLines; ++i)
+        moduleTemplate += "T" + std::to_string(i) + "\r\n";
+    writeFileBytes(path("pusty.mod"), moduleTemplate);
+    writeFileBytes(path("FT01.F85"), c.results);
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
+    showAndConvert();
+
+    EXPECT_EQ(readFileBytes(path("transit.mod")), moduleTemplate);
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Information);
+    EXPECT_EQ(mPlatform.boxes[0].caption, "UWAGA");
+    EXPECT_EQ(mPlatform.boxes[0].text, QString::fromUtf8(c.notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Form3NoSample,
+    testing::Values(
+        NoSampleCase{"TemplateTooShort", twoPointResults(), 18,
+                     "Do pliku transit.mod nie wstawiono żadnej próbki: szablon pusty.mod ma mniej "
+                     "niż 19 wierszy."},
+        NoSampleCase{
+            "FirstPointWithoutASample", " POINT      1   \r\n" + kPrefix + "  12\r\n", 19,
+            "Do pliku transit.mod nie wstawiono żadnej próbki: w serii wartości pierwszego "
+            "punktu nie ma żadnej próbki."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
