@@ -64,3 +64,50 @@ char16_t cp1250ToUnicode(unsigned char byte) noexcept {
 unsigned char unicodeToCp1250(char16_t unit) noexcept {
     return kFromUnicode[unit];
 }
+
+std::size_t cp1250ToDisplayText(std::string_view bytes, char16_t* out) noexcept {
+    std::size_t written = 0;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
+            out[written++] = u'\n';
+            ++i;
+            continue;
+        }
+        out[written++] = kToUnicode[byte];
+    }
+    return written;
+}
+
+std::string cp1250FromDisplayText(std::u16string_view text) {
+    constexpr char16_t kLineSeparator = 0x2028;
+    constexpr char16_t kParagraphSeparator = 0x2029;
+    std::string bytes;
+    bytes.reserve(text.size());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t unit = text[i];
+        switch (unit) {
+        case u'\r':
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            bytes += "\r\n";
+            break;
+        case u'\n':
+        case kParagraphSeparator:
+        case kLineSeparator: // Shift+Enter in a box: a break for the user too
+            bytes += "\r\n";
+            break;
+        case u'\0':
+            bytes += '?';
+            break;
+        default:
+            if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 &&
+                text[i + 1] < 0xE000)
+                ++i; // one character, so one "?"
+            bytes += static_cast<char>(kFromUnicode[unit]);
+        }
+    }
+    return bytes;
+}

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include <algorithm>
-#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -57,6 +57,45 @@ void drawSegment(QPainter& painter, QPoint from, QPoint to) {
     painter.restore();
 }
 
+// One overload per kind of shape, so that a new kind does not compile
+// until it is painted.
+struct ShapePainter {
+    QPainter& painter;
+    const QPalette& palette;
+    const QFontMetrics& metrics;
+
+    void operator()(const ChartFrame& frame) const {
+        painter.setPen(linePen(colourOf(frame.outline, palette)));
+        painter.setBrush(colourOf(frame.fill, palette));
+        // A QRect's outline runs from left to left + width, so the rectangle
+        // ends on right - 1 and bottom - 1.
+        painter.drawRect(QRect(frame.left, frame.top, frame.right - frame.left - 1,
+                               frame.bottom - frame.top - 1));
+    }
+    void operator()(const ChartSegment& segment) const {
+        painter.setPen(linePen(colourOf(segment.colour, palette)));
+        drawSegment(painter, pointOf(segment.from), pointOf(segment.to));
+    }
+    void operator()(const ChartLabel& label) const {
+        const QString text =
+            QString::fromUtf8(label.text.data(), static_cast<qsizetype>(label.text.size()));
+        const QRect cell(label.topLeft.x, label.topLeft.y, metrics.horizontalAdvance(text),
+                         metrics.height());
+        painter.fillRect(cell, colourOf(label.background, palette));
+        painter.setPen(colourOf(label.colour, palette));
+        painter.drawText(QPoint(label.topLeft.x, label.topLeft.y + metrics.ascent()), text);
+    }
+    void operator()(const ChartTrace& trace) const {
+        painter.setPen(linePen(colourOf(trace.colour, palette)));
+        QPoint from = pointOf(trace.start);
+        for (const ChartPoint& vertex : trace.vertices) {
+            const QPoint to = pointOf(vertex);
+            drawSegment(painter, from, to);
+            from = to;
+        }
+    }
+};
+
 } // namespace
 
 void paintCharts(QPainter& painter, const std::vector<ChartShape>& shapes,
@@ -65,40 +104,8 @@ void paintCharts(QPainter& painter, const std::vector<ChartShape>& shapes,
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     const QFontMetrics metrics = painter.fontMetrics();
-
-    for (const ChartShape& shape : shapes) {
-        std::visit(
-            [&](const auto& s) {
-                using Shape = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<Shape, ChartFrame>) {
-                    painter.setPen(linePen(colourOf(s.outline, palette)));
-                    painter.setBrush(colourOf(s.fill, palette));
-                    // A QRect's outline runs from left to left + width, so
-                    // the rectangle ends on right - 1 and bottom - 1.
-                    painter.drawRect(
-                        QRect(s.left, s.top, s.right - s.left - 1, s.bottom - s.top - 1));
-                } else if constexpr (std::is_same_v<Shape, ChartSegment>) {
-                    painter.setPen(linePen(colourOf(s.colour, palette)));
-                    drawSegment(painter, pointOf(s.from), pointOf(s.to));
-                } else if constexpr (std::is_same_v<Shape, ChartLabel>) {
-                    const QString text =
-                        QString::fromUtf8(s.text.data(), static_cast<qsizetype>(s.text.size()));
-                    const QRect cell(s.topLeft.x, s.topLeft.y, metrics.horizontalAdvance(text),
-                                     metrics.height());
-                    painter.fillRect(cell, colourOf(s.background, palette));
-                    painter.setPen(colourOf(s.colour, palette));
-                    painter.drawText(QPoint(s.topLeft.x, s.topLeft.y + metrics.ascent()), text);
-                } else {
-                    painter.setPen(linePen(colourOf(s.colour, palette)));
-                    QPoint from = pointOf(s.start);
-                    for (const ChartPoint& vertex : s.vertices) {
-                        const QPoint to = pointOf(vertex);
-                        drawSegment(painter, from, to);
-                        from = to;
-                    }
-                }
-            },
-            shape);
-    }
+    const ShapePainter paintShape{painter, palette, metrics};
+    for (const ChartShape& shape : shapes)
+        std::visit(paintShape, shape);
     painter.restore();
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -64,6 +65,39 @@ TEST(Cp1250, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     // à, Ā, the unused C1 control U+0080, a CJK ideograph, a surrogate half.
     for (int unit : {0x00E0, 0x0100, 0x0080, 0x4E2D, 0xD83D, 0xFFFF})
         EXPECT_EQ(unicodeToCp1250(static_cast<char16_t>(unit)), '?') << unit;
+}
+
+std::u16string displayOf(std::string_view bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    text.resize(cp1250ToDisplayText(bytes, text.data()));
+    return text;
+}
+
+// Box text: breaks, the characters without a byte and NUL, both ways.
+TEST(Cp1250Text, BreaksAndCharactersWithoutAByte) {
+    EXPECT_EQ(displayOf("\xA3\r\n\r\n\xBF\r"), u"Ł\n\nż\r");
+    EXPECT_EQ(displayOf(""), u"");
+    struct Case {
+        std::u16string shown;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {u"a\nb\u2029c\u2028d\re\r\nf", "a\r\nb\r\nc\r\nd\r\ne\r\nf"},
+        {u"Łąś", "\xA3\xB9\x9C"},
+        {std::u16string(u"a\0b", 3), "a?b"},
+        {u"\u4E2D\U0001F600\xE0", "???"},
+        {u"\xD83D", "?"}, // a lone surrogate half
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp1250FromDisplayText(c.shown), c.stored) << c.stored;
+}
+
+TEST(Cp1250Text, EveryByteButTheBreaksComesBackFromTheBoxText) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\r' && byte != '\n')
+            all += static_cast<char>(byte);
+    EXPECT_EQ(cp1250FromDisplayText(displayOf(all)), all);
 }
 
 } // namespace
