@@ -3,6 +3,7 @@
 #include "common/strtoint.h"
 #include "common/usererror.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,10 +15,10 @@ constexpr std::size_t kFieldLength = 9;
 constexpr std::size_t kShortestValueText = 6;
 constexpr int kBlockEndBeforeNextMarker = 6;
 
-std::vector<int> scanMarkers(const LineList& results) {
+std::vector<int> scanMarkers(const LineList& results, std::size_t most) {
     std::vector<int> markers;
     const int lines = results.count();
-    for (int i = 0; i < lines && markers.size() < kMaxMarkerLines; ++i)
+    for (int i = 0; i < lines && markers.size() < most; ++i)
         if (results.get(i).find(kMarkerText) != std::string_view::npos)
             markers.push_back(i);
     return markers;
@@ -38,7 +39,7 @@ Block blockOf(const std::vector<int>& markers, std::size_t row, int lineCount) {
     return {markers[row], last};
 }
 
-// One pass over a block. Row 1 throws on a value that is not an integer and
+// One pass over a block. The module's series throws on a value that is not an integer and
 // collects its assignment lines; the other rows end at such a value.
 void readPass(const LineList& results, Block block, SampleRow& row,
               std::vector<std::string>* assignments) {
@@ -70,15 +71,29 @@ void readPass(const LineList& results, Block block, SampleRow& row,
     }
 }
 
-ConversionResult convertFirstPoint(const LineList& results, const LineList& moduleTemplate) {
+ConversionResult convertModulePoint(const LineList& results, const LineList& moduleTemplate,
+                                    int point) {
     ConversionResult result;
-    result.markerLines = scanMarkers(results);
+    result.modulePoint = point;
+    // The wizard's eleven, or as many as series `point` needs to find its
+    // end; a file with fewer is then scanned to its end, so that their count
+    // is the file's.
+    const std::size_t needed = point > 1 ? static_cast<std::size_t>(point) + 1 : 0;
+    result.markerLines = scanMarkers(results, std::max(kMaxMarkerLines, needed));
     if (result.markerLines.empty())
         throw UserError(kNoSeriesError);
+    if (point < 1 || static_cast<std::size_t>(point) > result.markerLines.size())
+        throw UserError(noSuchPointError(point, result.markerLines.size()));
 
+    // Row 1 is the module's series in the wizard; another series is read
+    // for the module alone.
+    SampleRow otherSeries;
+    SampleRow& series = point == 1 ? result.samples[0] : otherSeries;
     std::vector<std::string> assignments;
-    readPass(results, blockOf(result.markerLines, 0, results.count()), result.samples[0],
-             &assignments);
+    readPass(results,
+             blockOf(result.markerLines, static_cast<std::size_t>(point - 1), results.count()),
+             series, &assignments);
+    result.moduleSamples = series.size();
 
     result.module.setText(moduleTemplate.text());
     // The run lands at indices 19, 20, ... exactly as one insert per sample
@@ -91,7 +106,7 @@ ConversionResult convertFirstPoint(const LineList& results, const LineList& modu
 }
 
 void readFurtherPoints(const LineList& results, ConversionResult& result) {
-    for (std::size_t row = 1; row < result.samples.size(); ++row)
+    for (std::size_t row = result.modulePoint == 1 ? 1 : 0; row < result.samples.size(); ++row)
         readPass(results, blockOf(result.markerLines, row, results.count()), result.samples[row],
                  nullptr);
 }
@@ -104,31 +119,37 @@ std::string_view valueField(std::string_view line) noexcept {
     return line.substr(kFieldStart, kFieldLength);
 }
 
-ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate) {
-    ConversionResult result = convertFirstPoint(results, moduleTemplate);
+ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate,
+                                int modulePoint) {
+    ConversionResult result = convertModulePoint(results, moduleTemplate, modulePoint);
     readFurtherPoints(results, result);
     return result;
+}
+
+std::string noSuchPointError(int point, std::size_t found) {
+    return "W pliku wyników nie ma punktu " + std::to_string(point) + " (znaleziono " +
+           std::to_string(found) + ")";
 }
 
 NoSamples noSamplesIn(const ConversionResult& result) noexcept {
     if (result.assignmentLines > 0)
         return NoSamples::None;
     // With a sample and a template long enough, the first sample has its line.
-    return result.samples[0].empty() ? NoSamples::EmptyFirstPoint : NoSamples::ShortTemplate;
+    return result.moduleSamples == 0 ? NoSamples::EmptyFirstPoint : NoSamples::ShortTemplate;
 }
 
-ConversionResult
-convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
-                   const std::string& modulePath,
-                   const std::function<void(const ConversionResult&)>& beforeSave) {
+ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
+                                    const std::string& modulePath,
+                                    const std::function<void(const ConversionResult&)>& beforeSave,
+                                    int modulePoint) {
     LineList results;
     results.loadFromFile(resultsPath);
     LineList moduleTemplate;
     moduleTemplate.loadFromFile(templatePath);
 
-    // The module depends on row 1 alone, so it is saved before the other
-    // rows are read.
-    ConversionResult result = convertFirstPoint(results, moduleTemplate);
+    // The module depends on its own series alone, so it is saved before the
+    // other rows are read.
+    ConversionResult result = convertModulePoint(results, moduleTemplate, modulePoint);
     if (beforeSave)
         beforeSave(result);
     result.module.saveToFile(modulePath);

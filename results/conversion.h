@@ -24,13 +24,19 @@ using SampleRow = std::vector<std::int32_t>;
 using SampleTable = std::array<SampleRow, 4>;
 
 struct ConversionResult {
-    // The template with the assignment lines of row 1 inserted.
+    // The template with the assignment lines of the module's series inserted.
     LineList module;
     SampleTable samples;
-    // Indices of the first lines (at most kMaxMarkerLines) holding the marker.
+    // Indices of the first lines holding the marker: at most kMaxMarkerLines,
+    // or as many as a module from a later series needs (its marker and the
+    // next one), or all of them when the file has fewer.
     std::vector<int> markerLines;
     // How many assignment lines went into the module.
     int assignmentLines = 0;
+    // The series that filled the module (1: the first point, as in the
+    // wizard) and how many samples it gave (at most kMaxSamples).
+    int modulePoint = 1;
+    std::size_t moduleSamples = 0;
 };
 
 inline constexpr std::string_view kMarkerText = "      1   ";
@@ -56,17 +62,28 @@ std::string_view valueField(std::string_view line) noexcept;
 // become "W[n]:=<field>" at module index n + 18 (none when the template has
 // fewer than 19 lines).
 //
-// Throws UserError kNoSeriesError when no line holds the marker, and
-// "'<text>' is not a valid integer value" for a value of row 1 that is not an
-// integer. In rows 2 to 4 such a value only ends that row. Nothing else
-// throws, except "Text exceeds memo capacity" for a module beyond 2 GiB.
-ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate);
+// With `modulePoint` N above 1, the module is written from series N instead
+// (from marker line N through 6 lines before marker line N + 1, or through
+// the last line) by the same rules as row 1, and row 1 is read like rows 2
+// to 4; markers are then counted past the eleventh.
+//
+// Throws UserError kNoSeriesError when no line holds the marker,
+// noSuchPointError(N, M) when the file holds M < N series, and
+// "'<text>' is not a valid integer value" for a value of the module's series
+// that is not an integer. In the other rows such a value only ends that row.
+// Nothing else throws, except "Text exceeds memo capacity" for a module
+// beyond 2 GiB.
+ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate,
+                                int modulePoint = 1);
+
+// "W pliku wyników nie ma punktu <point> (znaleziono <found>)".
+std::string noSuchPointError(int point, std::size_t found);
 
 // Why a converted module holds no assignment line at all.
 enum class NoSamples {
     None,            // it holds some
     ShortTemplate,   // the template has fewer than kFirstAssignmentIndex lines
-    EmptyFirstPoint, // the first point's series gave no sample
+    EmptyFirstPoint, // the module's series (modulePoint) gave no sample
 };
 NoSamples noSamplesIn(const ConversionResult& result) noexcept;
 
@@ -75,9 +92,9 @@ NoSamples noSamplesIn(const ConversionResult& result) noexcept;
 // failure (the loads' "Cannot open file ...", the conversion's errors, the
 // save's "Cannot create file ..." / "Stream write error") is thrown before
 // the module file is touched or leaves an existing one as it was.
-// `beforeSave`, when given, sees the module and row 1 before the module is
-// saved; what it throws stops the save in the same way.
-ConversionResult
-convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
-                   const std::string& modulePath,
-                   const std::function<void(const ConversionResult&)>& beforeSave = {});
+// `beforeSave`, when given, sees the module and its series before the
+// module is saved; what it throws stops the save in the same way.
+// `modulePoint` as for convertResults.
+ConversionResult convertResultFiles(
+    const std::string& resultsPath, const std::string& templatePath, const std::string& modulePath,
+    const std::function<void(const ConversionResult&)>& beforeSave = {}, int modulePoint = 1);

@@ -7,6 +7,7 @@
 #include "results/pointview.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
@@ -35,6 +36,7 @@ constexpr std::string_view kHelp =
     "  --output PLIK    zapisz moduł do PLIKU (tylko z jednym plikiem wyników)\n"
     "  --samples PLIK   zapisz też próbki czterech pierwszych punktów jako CSV,\n"
     "                   po jednej kolumnie na punkt (tylko z jednym plikiem wyników)\n"
+    "  --point N        zapisz w module serię punktu N zamiast pierwszego (N od 1)\n"
     "  -h, --help       pokaż tę pomoc i zakończ\n"
     "  --version        pokaż wersję programu i zakończ\n"
     "  --               dalsze argumenty są plikami wyników\n"
@@ -55,6 +57,8 @@ struct Options {
     std::optional<std::string> templatePath;
     std::optional<std::string> outputPath;
     std::optional<std::string> samplesPath;
+    // The series that fills the module; the first, as in the wizard.
+    std::optional<int> point;
     std::vector<std::string> results;
 };
 
@@ -116,6 +120,29 @@ std::string forTerminal(std::string_view text) {
     return shown;
 }
 
+// The value of the option in args[i]: after its "=", or the next argument
+// (then i moves on to it).
+std::string optionValue(const std::vector<std::string>& args, std::size_t& i, std::size_t equals,
+                        const std::string& name, const char* needs) {
+    if (equals != std::string::npos)
+        return args[i].substr(equals + 1);
+    if (i + 1 < args.size())
+        return args[++i];
+    throw UsageError{"opcja " + inQuotes(name) + " wymaga " + needs};
+}
+
+// A point number: decimal digits only, from 1 on.
+int pointNumber(const std::string& text) {
+    int point = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, point);
+    if (text.empty() || error != std::errc() || stop != end || point < 1)
+        throw UsageError{"numer punktu w opcji '--point' musi być liczbą całkowitą od 1 wzwyż, "
+                         "a nie " +
+                         inQuotes(text)};
+    return point;
+}
+
 // Parses the arguments; an empty result means --help or --version was
 // answered and the call is over.
 std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostream& out) {
@@ -145,6 +172,12 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
 
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
+        if (name == "--point") {
+            if (options.point)
+                throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+            options.point = pointNumber(optionValue(args, i, equals, name, "numeru punktu"));
+            continue;
+        }
         std::optional<std::string>* target = nullptr;
         if (name == "--template")
             target = &options.templatePath;
@@ -157,12 +190,7 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
 
         if (target->has_value())
             throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
-        if (equals != std::string::npos)
-            *target = arg.substr(equals + 1);
-        else if (i + 1 < args.size())
-            *target = args[++i];
-        else
-            throw UsageError{"opcja " + inQuotes(name) + " wymaga nazwy pliku"};
+        *target = optionValue(args, i, equals, name, "nazwy pliku");
         if (target->value().empty())
             throw UsageError{"pusta nazwa pliku w opcji " + inQuotes(name)};
     }
@@ -183,6 +211,7 @@ struct Job {
     std::string moduleTemplate;
     std::string module;
     std::optional<std::string> samples;
+    int point = 1;
 };
 
 std::string besideResults(const std::string& results, const char* name) {
@@ -194,7 +223,7 @@ std::vector<Job> plan(const Options& options) {
     for (const std::string& results : options.results) {
         Job job{results, options.templatePath.value_or(besideResults(results, kTemplateFileName)),
                 options.outputPath.value_or(besideResults(results, kModuleFileName)),
-                options.samplesPath};
+                options.samplesPath, options.point.value_or(1)};
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -265,8 +294,10 @@ void refuseAModuleWithoutSamples(const Job& job, const ConversionResult& result)
                         " wierszy, więc do modułu nie trafiłaby żadna próbka; nie zapisano " +
                         inQuotes(job.module));
     case NoSamples::EmptyFirstPoint:
-        throw UserError("seria wartości pierwszego punktu nie ma żadnej próbki; nie zapisano " +
-                        inQuotes(job.module));
+        throw UserError("seria wartości " +
+                        (job.point == 1 ? std::string("pierwszego punktu")
+                                        : "punktu " + std::to_string(job.point)) +
+                        " nie ma żadnej próbki; nie zapisano " + inQuotes(job.module));
     }
 }
 
@@ -274,9 +305,11 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     std::string line;
     try {
         const ConversionResult result = convertResultFiles(
-            job.results, job.moduleTemplate, job.module, [&job](const ConversionResult& converted) {
+            job.results, job.moduleTemplate, job.module,
+            [&job](const ConversionResult& converted) {
                 refuseAModuleWithoutSamples(job, converted);
-            });
+            },
+            job.point);
         if (job.samples) {
             try {
                 saveFileSafely(*job.samples, samplesCsv(result.samples));
@@ -286,14 +319,19 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             }
         }
 
-        line = job.results + " → " + job.module +
-               ": próbki w module: " + std::to_string(result.assignmentLines) +
-               "; próbki punktów 1–4: ";
+        line = job.results + " → " + job.module + ": próbki w module" +
+               (job.point == 1 ? "" : " (punkt " + std::to_string(job.point) + ")") + ": " +
+               std::to_string(result.assignmentLines) + "; próbki punktów 1–4: ";
         for (std::size_t row = 0; row < result.samples.size(); ++row)
             line += (row == 0 ? "" : ", ") + std::to_string(result.samples[row].size());
         if (job.samples)
             line += "; próbki CSV: " + *job.samples;
         out << forTerminal(line) << '\n';
+        // Not a failure: the module takes its 512 as the wizard's does, and
+        // the user learns that the rest stayed out.
+        if (const std::optional<std::string> notice =
+                moduleCutNotice(result.modulePoint, result.moduleSamples))
+            err << forTerminal(job.results + ": " + *notice) << '\n';
         return true;
     } catch (const std::exception& error) {
         // The texts of the wizard's error box, so that a user meets one

@@ -328,7 +328,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptySamplesName",
                   {"--samples=", "FT01.F85"},
                   "pusta nazwa pliku w opcji '--samples'"},
-        UsageCase{"EmptyResultsName", {"FT01.F85", ""}, "pusta nazwa pliku wyników"}),
+        UsageCase{"EmptyResultsName", {"FT01.F85", ""}, "pusta nazwa pliku wyników"},
+        UsageCase{"PointZero", {"--point", "0", "FT01.F85"}, "od 1 wzwyż, a nie '0'"},
+        UsageCase{"PointNegative", {"--point=-2", "FT01.F85"}, "od 1 wzwyż, a nie '-2'"},
+        UsageCase{"PointNotANumber", {"--point=3a", "FT01.F85"}, "od 1 wzwyż, a nie '3a'"},
+        UsageCase{"PointSigned", {"--point", "+3", "FT01.F85"}, "od 1 wzwyż, a nie '+3'"},
+        UsageCase{
+            "PointPastTheIntegers", {"--point", "99999999999", "FT01.F85"}, "a nie '99999999999'"},
+        UsageCase{"PointEmpty", {"--point=", "FT01.F85"}, "od 1 wzwyż, a nie ''"},
+        UsageCase{"PointMissing", {"FT01.F85", "--point"}, "wymaga numeru punktu"},
+        UsageCase{"PointRepeated",
+                  {"--point", "2", "--point=3", "FT01.F85"},
+                  "opcję '--point' podano więcej niż raz"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchConvert, HelpAndVersion) {
@@ -395,6 +406,108 @@ INSTANTIATE_TEST_SUITE_P(
                      kMarker + "\n" + valueLine("  12") + "\n" + valueLine("     ") + "\n", 20,
                      "seria wartości pierwszego punktu nie ma żadnej próbki"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Thirteen series, past the eleven markers that the wizard counts. Series
+// k holds the samples k00 (a whole field) and k01 (cut at its "."), then an
+// end line; its last five lines, right before the next marker, look like
+// values but lie outside the series. Series 3 opens with a value that is
+// not an integer; series 13 runs to the end of the file.
+std::string field(int value, const char* decimals = "") {
+    std::string text = std::to_string(value) + decimals;
+    return std::string(9 - text.size(), ' ') + text;
+}
+
+std::string thirteenPoints() {
+    std::string text;
+    for (int k = 1; k <= 13; ++k) {
+        text += kMarker + "\n";
+        text += valueLine(k == 3 ? "    3.25 " : field(k * 100)) + "\n";
+        text += valueLine(field(k * 100 + 1, ".5")) + "\n";
+        text += " END\n";
+        for (int i = 0; i < (k == 13 ? 1 : 5); ++i)
+            text += valueLine(field(99999, ".0")) + "\n";
+    }
+    return text;
+}
+
+struct PointCase {
+    const char* name;
+    std::string point;
+    int status;
+    // The assignment lines of the module, or the message on failure.
+    std::string linesOrMessage;
+    std::string rows = "2, 2, 0, 2";
+};
+
+class Point : public BatchConvert, public ::testing::WithParamInterface<PointCase> {};
+
+TEST_P(Point, WritesTheModuleFromThatSeries) {
+    const PointCase& c = GetParam();
+    writeCase("a", thirteenPoints());
+    writeFileBytes(path("a/transit.mod"), "earlier module\r\n");
+
+    EXPECT_EQ(run({"--point", c.point, "--samples", path("a/samples.csv"), path("a/FT01.F85")}),
+              c.status);
+    if (c.status != 0) {
+        EXPECT_EQ(mErr.str(), path("a/FT01.F85") + ": " + c.linesOrMessage + "\n");
+        EXPECT_EQ(readFileBytes(path("a/transit.mod")), "earlier module\r\n");
+        EXPECT_FALSE(fs::exists(mDir / "a/samples.csv"));
+        return;
+    }
+    EXPECT_EQ(mErr.str(), "");
+    const std::string tmpl = templateText(20);
+    const std::size_t line19 = tmpl.find("T19");
+    EXPECT_EQ(readFileBytes(path("a/transit.mod")),
+              tmpl.substr(0, line19) + c.linesOrMessage + "T19\r\n");
+    const std::string pointNote = c.point == "1" ? "" : " (punkt " + c.point + ")";
+    EXPECT_NE(mOut.str().find("próbki w module" + pointNote + ": "), std::string::npos)
+        << mOut.str();
+    // The CSV keeps the first four points, whichever fills the module.
+    EXPECT_NE(mOut.str().find("próbki punktów 1–4: " + c.rows), std::string::npos) << mOut.str();
+    EXPECT_EQ(readFileBytes(path("a/samples.csv"))
+                  .rfind("probka,punkt_1,punkt_2,punkt_3,punkt_4\n1,100,200,,400\n", 0),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, Point,
+    ::testing::Values(
+        PointCase{"First", "1", 0, "W[1]:=      100\r\nW[2]:=    101.5\r\n"},
+        PointCase{"Second", "2", 0, "W[1]:=      200\r\nW[2]:=    201.5\r\n"},
+        PointCase{"ThirdHasABadValue", "3", 1, "'    3.25 ' is not a valid integer value."},
+        PointCase{"TwelfthPastTheElevenMarkers", "12", 0, "W[1]:=     1200\r\nW[2]:=   1201.5\r\n"},
+        PointCase{"LastRunsToTheEnd", "13", 0,
+                  "W[1]:=     1300\r\nW[2]:=   1301.5\r\nW[3]:=  99999.0\r\n"},
+        PointCase{"PastTheLast", "14", 1, "W pliku wyników nie ma punktu 14 (znaleziono 13)"},
+        PointCase{"FarPastTheLast", "2147483647", 1,
+                  "W pliku wyników nie ma punktu 2147483647 (znaleziono 13)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A series of `count` samples: a whole first field, then fields cut at ".".
+std::string seriesOf(int count) {
+    std::string text = kMarker + "\n" + valueLine(field(0)) + "\n";
+    for (int n = 2; n <= count; ++n)
+        text += valueLine(field(n, ".0")) + "\n";
+    return text;
+}
+
+TEST_F(BatchConvert, APointBeyondTheModulesArrayIsToldAndStillConverts) {
+    // 512 samples exactly: nothing to tell.
+    writeCase("a", seriesOf(512));
+    EXPECT_EQ(run({path("a/FT01.F85")}), 0);
+    EXPECT_EQ(mErr.str(), "");
+
+    // The row stops at 1001 samples, as in the wizard.
+    writeCase("b", seriesOf(1200) + " END\n\n\n\n\n" + seriesOf(600));
+    EXPECT_EQ(run({path("b/FT01.F85")}), 0);
+    EXPECT_EQ(mErr.str(), path("b/FT01.F85") + ": moduł przyjmuje 512 z 1001 próbek punktu 1\n");
+    const std::string module = readFileBytes(path("b/transit.mod"));
+    EXPECT_NE(module.find("W[512]:="), std::string::npos);
+    EXPECT_EQ(module.find("W[513]:="), std::string::npos);
+
+    EXPECT_EQ(run({"--point", "2", "--output", path("b/p2.mod"), path("b/FT01.F85")}), 0);
+    EXPECT_EQ(mErr.str(), path("b/FT01.F85") + ": moduł przyjmuje 512 z 600 próbek punktu 2\n");
+}
 
 TEST_F(BatchConvert, ControlBytesFromFilesAndNamesReachTheTerminalEscaped) {
     // A value field that would clear the screen, and a folder name with a
