@@ -4,7 +4,6 @@
 #include "common/usererror.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,102 +12,50 @@ namespace {
 constexpr std::size_t kFieldStart = 25; // position 26, counted from 1
 constexpr std::size_t kFieldLength = 9;
 constexpr std::size_t kShortestValueText = 6;
-constexpr int kBlockEndBeforeNextMarker = 6;
+constexpr std::size_t kChartRows = std::tuple_size_v<SampleTable>;
 
-std::vector<int> scanMarkers(const LineList& results, std::size_t most) {
-    std::vector<int> markers;
-    const int lines = results.count();
-    for (int i = 0; i < lines && markers.size() < most; ++i)
-        if (results.get(i).find(kMarkerText) != std::string_view::npos)
-            markers.push_back(i);
-    return markers;
-}
-
-// Row r (0-based here) reads from marker r through 6 lines before marker
-// r + 1, or through the last line when no further marker was found.
-struct Block {
-    int first = 0;
-    int last = -1;
-};
-
-Block blockOf(const std::vector<int>& markers, std::size_t row, int lineCount) {
-    if (row >= markers.size())
-        return {};
-    const int last =
-        row + 1 < markers.size() ? markers[row + 1] - kBlockEndBeforeNextMarker : lineCount - 1;
-    return {markers[row], last};
-}
-
-// One pass over a block. The module's series throws on a value that is not an integer and
-// collects its assignment lines; the other rows end at such a value.
-void readPass(const LineList& results, Block block, SampleRow& row,
-              std::vector<std::string>* assignments) {
-    for (int i = block.first; i <= block.last && row.size() < kMaxSamples; ++i) {
-        const std::string_view field = valueField(results.get(i));
-        // The first sample of a pass takes the whole field, a later one its
-        // integer part only; the length test counts the blanks too.
-        std::string_view text = field;
-        if (!row.empty()) {
-            const std::size_t point = field.find('.');
-            text = point == std::string_view::npos ? std::string_view{} : field.substr(0, point);
-        }
-        if (text.size() < kShortestValueText)
-            continue;
-
-        std::int32_t sample = 0;
-        if (assignments) {
-            sample = strToInt(text);
-        } else if (const std::optional<std::int32_t> parsed = tryStrToInt(text)) {
-            sample = *parsed;
-        } else {
-            return;
-        }
-        row.push_back(sample);
-
-        const int n = static_cast<int>(row.size());
-        if (assignments && n <= kLastAssignedSample)
-            assignments->push_back("W[" + std::to_string(n) + "]:=" + std::string(field));
+// The text a pass converts: the first sample of a pass takes the whole
+// field, a later one its integer part only; the length test counts the
+// blanks too. Empty when the line is skipped.
+std::string_view valueText(std::string_view field, bool firstSample) {
+    std::string_view text = field;
+    if (!firstSample) {
+        const std::size_t point = field.find('.');
+        text = point == std::string_view::npos ? std::string_view{} : field.substr(0, point);
     }
+    return text.size() < kShortestValueText ? std::string_view{} : text;
 }
 
-ConversionResult convertModulePoint(const LineList& results, const LineList& moduleTemplate,
-                                    int point) {
-    ConversionResult result;
-    result.modulePoint = point;
-    // The wizard's eleven, or as many as series `point` needs to find its
-    // end; a file with fewer is then scanned to its end, so that their count
-    // is the file's.
-    const std::size_t needed = point > 1 ? static_cast<std::size_t>(point) + 1 : 0;
-    result.markerLines = scanMarkers(results, std::max(kMaxMarkerLines, needed));
-    if (result.markerLines.empty())
+// A point number below 1 asks for no series at all; the reader then reads
+// the first, and the conversion fails as for a point past the last series.
+std::size_t seriesFor(int modulePoint) {
+    return modulePoint < 1 ? 1 : static_cast<std::size_t>(modulePoint);
+}
+
+ConversionResult moduleFrom(const SeriesReader& reader, const LineList& moduleTemplate,
+                            int modulePoint) {
+    if (reader.markerLines().empty())
         throw UserError(kNoSeriesError);
-    if (point < 1 || static_cast<std::size_t>(point) > result.markerLines.size())
-        throw UserError(noSuchPointError(point, result.markerLines.size()));
+    // Short of series N the reader went on to the end, so that the count it
+    // found is the file's.
+    if (modulePoint < 1 || static_cast<std::size_t>(modulePoint) > reader.markerLines().size())
+        throw UserError(noSuchPointError(modulePoint, reader.markerLines().size()));
+    if (const std::optional<std::string>& bad = reader.badModuleValue())
+        strToInt(*bad); // fails it again, with the conversion's own message
 
-    // Row 1 is the module's series in the wizard; another series is read
-    // for the module alone.
-    SampleRow otherSeries;
-    SampleRow& series = point == 1 ? result.samples[0] : otherSeries;
-    std::vector<std::string> assignments;
-    readPass(results,
-             blockOf(result.markerLines, static_cast<std::size_t>(point - 1), results.count()),
-             series, &assignments);
-    result.moduleSamples = series.size();
-
+    ConversionResult result;
+    result.markerLines = reader.markerLines();
+    result.samples = reader.rows();
+    result.modulePoint = modulePoint;
+    result.moduleSamples = reader.moduleSamples().size();
     result.module.setText(moduleTemplate.text());
     // The run lands at indices 19, 20, ... exactly as one insert per sample
     // would; below 19 template lines every index lies past the end.
     if (moduleTemplate.count() >= kFirstAssignmentIndex) {
-        result.module.insertRun(kFirstAssignmentIndex, assignments);
-        result.assignmentLines = static_cast<int>(assignments.size());
+        result.module.insertRun(kFirstAssignmentIndex, reader.assignments());
+        result.assignmentLines = static_cast<int>(reader.assignments().size());
     }
     return result;
-}
-
-void readFurtherPoints(const LineList& results, ConversionResult& result) {
-    for (std::size_t row = result.modulePoint == 1 ? 1 : 0; row < result.samples.size(); ++row)
-        readPass(results, blockOf(result.markerLines, row, results.count()), result.samples[row],
-                 nullptr);
 }
 
 } // namespace
@@ -119,11 +66,117 @@ std::string_view valueField(std::string_view line) noexcept {
     return line.substr(kFieldStart, kFieldLength);
 }
 
+SeriesReader::SeriesReader(std::size_t modulePoint)
+    : mModuleIndex(std::max<std::size_t>(modulePoint, 1) - 1)
+    , mLastIndex(std::max(mModuleIndex, kChartRows - 1)) {}
+
+const SampleRow& SeriesReader::moduleSamples() const noexcept {
+    return mModuleIndex < kChartRows ? mRows[mModuleIndex] : mFarModuleSamples;
+}
+
+void SeriesReader::line(std::size_t index, std::string_view text) {
+    if (text.find(kMarkerText) != std::string_view::npos) {
+        mMarkers.push_back(index);
+        // Drops the held lines: they lie within 5 lines of this marker, past
+        // the end of the series they would have joined.
+        openSeries(mMarkers.size() - 1);
+    }
+    if (mPass == Pass::None)
+        return;
+    if (mHeldCount == kHeld) {
+        take(mHeld[mHeldFirst].view());
+        mHeldFirst = (mHeldFirst + 1) % kHeld;
+        --mHeldCount;
+        if (mPass == Pass::None)
+            return;
+    }
+    HeldField& held = mHeld[(mHeldFirst + mHeldCount) % kHeld];
+    const std::string_view field = valueField(text);
+    held.size = field.size();
+    std::copy(field.begin(), field.end(), held.bytes.begin());
+    ++mHeldCount;
+}
+
+void SeriesReader::finished() {
+    // The last series runs through the last line.
+    for (; mHeldCount > 0 && mPass != Pass::None; --mHeldCount) {
+        take(mHeld[mHeldFirst].view());
+        mHeldFirst = (mHeldFirst + 1) % kHeld;
+    }
+    mHeldCount = 0;
+}
+
+std::string_view SeriesReader::wantedOnly() const noexcept {
+    return mPass == Pass::None ? kMarkerText : std::string_view{};
+}
+
+bool SeriesReader::satisfied() const noexcept {
+    if (mBadValue || mMarkers.size() > mLastIndex + 1)
+        return true;
+    // The last series wanted has ended where no later marker can cut it.
+    return mMarkers.size() == mLastIndex + 1 && mPass == Pass::None;
+}
+
+void SeriesReader::openSeries(std::size_t series) {
+    mHeldFirst = 0;
+    mHeldCount = 0;
+    if (series == mModuleIndex) {
+        mPass = Pass::Module;
+        mRow = series < kChartRows ? &mRows[series] : &mFarModuleSamples;
+    } else if (series < kChartRows) {
+        mPass = Pass::Chart;
+        mRow = &mRows[series];
+    } else {
+        mPass = Pass::None;
+        mRow = nullptr;
+    }
+}
+
+void SeriesReader::take(std::string_view field) {
+    if (mPass == Pass::Module)
+        takeModuleValue(field);
+    else if (mPass == Pass::Chart)
+        takeChartValue(field);
+    if (mRow && mRow->size() >= static_cast<std::size_t>(kMaxSamples))
+        mPass = Pass::None;
+}
+
+// The module's series: a value that is not an integer fails the file, and
+// samples 1 to 512 become assignment lines.
+void SeriesReader::takeModuleValue(std::string_view field) {
+    const std::string_view text = valueText(field, mRow->empty());
+    if (text.empty())
+        return;
+    const std::optional<std::int32_t> sample = tryStrToInt(text);
+    if (!sample) {
+        mBadValue = std::string(text);
+        mPass = Pass::None;
+        return;
+    }
+    mRow->push_back(*sample);
+    const int n = static_cast<int>(mRow->size());
+    if (n <= kLastAssignedSample)
+        mAssignments.push_back("W[" + std::to_string(n) + "]:=" + std::string(field));
+}
+
+// A chart row: a value that is not an integer ends the row.
+void SeriesReader::takeChartValue(std::string_view field) {
+    const std::string_view text = valueText(field, mRow->empty());
+    if (text.empty())
+        return;
+    if (const std::optional<std::int32_t> sample = tryStrToInt(text))
+        mRow->push_back(*sample);
+    else
+        mPass = Pass::None;
+}
+
 ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate,
                                 int modulePoint) {
-    ConversionResult result = convertModulePoint(results, moduleTemplate, modulePoint);
-    readFurtherPoints(results, result);
-    return result;
+    SeriesReader reader(seriesFor(modulePoint));
+    LineStream stream(reader);
+    stream.feed(results.text());
+    stream.finish();
+    return moduleFrom(reader, moduleTemplate, modulePoint);
 }
 
 std::string noSuchPointError(int point, std::size_t found) {
@@ -142,17 +195,15 @@ ConversionResult convertResultFiles(const std::string& resultsPath, const std::s
                                     const std::string& modulePath,
                                     const std::function<void(const ConversionResult&)>& beforeSave,
                                     int modulePoint) {
-    LineList results;
-    results.loadFromFile(resultsPath);
+    SeriesReader reader(seriesFor(modulePoint));
+    LineStream stream(reader);
+    streamFile(resultsPath, stream);
     LineList moduleTemplate;
     moduleTemplate.loadFromFile(templatePath);
 
-    // The module depends on its own series alone, so it is saved before the
-    // other rows are read.
-    ConversionResult result = convertModulePoint(results, moduleTemplate, modulePoint);
+    ConversionResult result = moduleFrom(reader, moduleTemplate, modulePoint);
     if (beforeSave)
         beforeSave(result);
     result.module.saveToFile(modulePath);
-    readFurtherPoints(results, result);
     return result;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "common/linelist.h"
+#include "common/linestream.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +27,12 @@ using SampleRow = std::vector<std::int32_t>;
 using SampleTable = std::array<SampleRow, 4>;
 
 struct ConversionResult {
-    // The template with the assignment lines of the module's series inserted.
+    // The template with the assignment lines of row 1 inserted.
     LineList module;
     SampleTable samples;
-    // Indices of the first lines holding the marker: at most kMaxMarkerLines,
-    // or as many as a module from a later series needs (its marker and the
-    // next one), or all of them when the file has fewer.
-    std::vector<int> markerLines;
+    // Indices of the lines holding the marker, as far as the reading went:
+    // it stops at the fifth, which settles rows 1 to 4.
+    std::vector<std::size_t> markerLines;
     // How many assignment lines went into the module.
     int assignmentLines = 0;
     // The series that filled the module (1: the first point, as in the
@@ -40,7 +42,6 @@ struct ConversionResult {
 };
 
 inline constexpr std::string_view kMarkerText = "      1   ";
-inline constexpr std::size_t kMaxMarkerLines = 11;
 inline constexpr int kMaxSamples = 1001;
 inline constexpr int kLastAssignedSample = 512;
 inline constexpr int kFirstAssignmentIndex = 19;
@@ -50,6 +51,68 @@ inline constexpr const char* kNoSeriesError =
 // Characters 26 to 34 of a line (counted from 1): fewer when the line ends
 // earlier, empty below 26 characters.
 std::string_view valueField(std::string_view line) noexcept;
+
+// Reads point series out of a results text as its lines stream past and
+// says as soon as no further line can change them, so that a file is read
+// only as far as its series reach.
+//
+// Series k (counted from 1) runs from the k-th marker line through 6 lines
+// before the next marker line, or through the last line. Series 1 to 4 fill
+// the chart rows; the module's series (series 1 unless told otherwise) is
+// read by the module's rules: a value that is not an integer fails the
+// file, and samples 1 to 512 become assignment lines. In the other rows such
+// a value only ends the row. Every pass stops at kMaxSamples.
+class SeriesReader final : public LineSink {
+public:
+    // `modulePoint` counts from 1; beyond 4 its series is read on top of
+    // the four chart rows.
+    explicit SeriesReader(std::size_t modulePoint = 1);
+
+    void line(std::size_t index, std::string_view text) override;
+    std::string_view wantedOnly() const noexcept override;
+    bool satisfied() const noexcept override;
+    void finished() override;
+
+    // The marker lines met before the reading stopped: at most one past the
+    // last series wanted.
+    const std::vector<std::size_t>& markerLines() const noexcept { return mMarkers; }
+    const SampleTable& rows() const noexcept { return mRows; }
+    // The module's series: one of rows() when modulePoint is 4 or less.
+    const SampleRow& moduleSamples() const noexcept;
+    const std::vector<std::string>& assignments() const noexcept { return mAssignments; }
+    // The value text of the module's series that is not an integer.
+    const std::optional<std::string>& badModuleValue() const noexcept { return mBadValue; }
+
+private:
+    enum class Pass { None, Module, Chart };
+
+    void openSeries(std::size_t series);
+    void take(std::string_view field);
+    void takeModuleValue(std::string_view field);
+    void takeChartValue(std::string_view field);
+
+    // A line's value field, held until the next 5 lines show that no marker
+    // ends the series before it.
+    struct HeldField {
+        std::array<char, 9> bytes{};
+        std::size_t size = 0;
+        std::string_view view() const noexcept { return {bytes.data(), size}; }
+    };
+    static constexpr std::size_t kHeld = 5;
+
+    std::size_t mModuleIndex;
+    std::size_t mLastIndex;
+    std::vector<std::size_t> mMarkers;
+    SampleTable mRows;
+    SampleRow mFarModuleSamples;
+    std::vector<std::string> mAssignments;
+    std::optional<std::string> mBadValue;
+    Pass mPass = Pass::None;
+    SampleRow* mRow = nullptr;
+    std::array<HeldField, kHeld> mHeld;
+    std::size_t mHeldFirst = 0;
+    std::size_t mHeldCount = 0;
+};
 
 // Reads the four point series of `results` and writes row 1 into a copy of
 // `moduleTemplate`.
@@ -65,7 +128,7 @@ std::string_view valueField(std::string_view line) noexcept;
 // With `modulePoint` N above 1, the module is written from series N instead
 // (from marker line N through 6 lines before marker line N + 1, or through
 // the last line) by the same rules as row 1, and row 1 is read like rows 2
-// to 4; markers are then counted past the eleventh.
+// to 4.
 //
 // Throws UserError kNoSeriesError when no line holds the marker,
 // noSuchPointError(N, M) when the file holds M < N series, and
@@ -87,14 +150,16 @@ enum class NoSamples {
 };
 NoSamples noSamplesIn(const ConversionResult& result) noexcept;
 
-// The whole conversion on files: loads `resultsPath` and `templatePath`,
-// converts, and saves the module to `modulePath` with the safe save. Any
-// failure (the loads' "Cannot open file ...", the conversion's errors, the
+// The whole conversion on files, by the same rules: reads `resultsPath` as a
+// stream only as far as its series reach (so a file of any size converts
+// when its first series do), loads `templatePath`, converts, and saves the
+// module to `modulePath` with the safe save. Any failure (the reads'
+// "Cannot open file ...", the conversion's errors, in that order, then the
 // save's "Cannot create file ..." / "Stream write error") is thrown before
 // the module file is touched or leaves an existing one as it was.
-// `beforeSave`, when given, sees the module and its series before the
-// module is saved; what it throws stops the save in the same way.
-// `modulePoint` as for convertResults.
+// `beforeSave`, when given, sees the result before the module is saved;
+// what it throws stops the save in the same way. `modulePoint` as for
+// convertResults.
 ConversionResult convertResultFiles(
     const std::string& resultsPath, const std::string& templatePath, const std::string& modulePath,
     const std::function<void(const ConversionResult&)>& beforeSave = {}, int modulePoint = 1);

@@ -62,6 +62,10 @@ void TForm3::FormCreate() {
 }
 
 void TForm3::convert() {
+    // The boxes stay empty: they are hidden here and nothing shows them
+    // again, and the conversion reads the results file as a stream only as
+    // far as its series reach, so holding a file of a gigabyte in a box
+    // nobody sees would only cost its memory.
     mUi->Memo1->clear();
     mUi->Memo1->hide();
     mUi->Memo2->clear();

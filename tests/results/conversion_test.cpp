@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,13 +119,13 @@ TEST(Markers, NoMarkerLineIsAnError) {
                   "W pliku wyników nie znaleziono serii wartości punktu");
 }
 
-TEST(Markers, AMarkerAnywhereInALineCountsAndOnlyElevenAreKept) {
+TEST(Markers, AMarkerAnywhereInALineCountsAndTheReadingStopsAtTheFifth) {
     std::vector<std::string> lines;
     for (int i = 0; i < 14; ++i)
         lines.push_back(i % 2 ? "x      1   y" : "      1   ");
     lines.insert(lines.begin() + 3, "no marker:      1  ");
     const ConversionResult r = convertResults(listOf(lines), templateOf(0));
-    EXPECT_EQ(r.markerLines, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(r.markerLines, (std::vector<std::size_t>{0, 1, 2, 4, 5}));
 }
 
 TEST(Markers, ASingleMarkerGivesRowOneEverythingToTheLastLine) {
@@ -154,7 +155,7 @@ TEST(Blocks, EveryRowReadsItsOwnPoint) {
             lines.push_back(" header");
     }
     const ConversionResult r = convertResults(listOf(lines), templateOf(19));
-    EXPECT_EQ(r.markerLines, (std::vector<int>{0, 8, 16, 24, 32}));
+    EXPECT_EQ(r.markerLines, (std::vector<std::size_t>{0, 8, 16, 24, 32}));
     EXPECT_EQ(r.samples[0], (SampleRow{10000, 11111}));
     EXPECT_EQ(r.samples[1], (SampleRow{20000, 21111}));
     EXPECT_EQ(r.samples[2], (SampleRow{30000, 31111}));
@@ -245,7 +246,7 @@ TEST(Input, CrOnlyBreaksAndBinaryBytesAreReadAsLines) {
     results.setText(std::string("\xff\x01 bin\r") + kMarker + "\r" + valueLine("     1000") + "\r" +
                     valueLine("\x80\x90 12.0") + "\r" + std::string(100000, '\xfe'));
     const ConversionResult r = convertResults(results, templateOf(19));
-    EXPECT_EQ(r.markerLines, (std::vector<int>{1}));
+    EXPECT_EQ(r.markerLines, (std::vector<std::size_t>{1}));
     EXPECT_EQ(r.samples[0], (SampleRow{1000}));
 }
 
@@ -263,7 +264,7 @@ TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
 
     const ConversionResult r = run();
     EXPECT_EQ(readFileBytes(path("transit.mod")), readFileBytes(data / "transit.mod"));
-    EXPECT_EQ(r.markerLines, (std::vector<int>{1, 14, 22}));
+    EXPECT_EQ(r.markerLines, (std::vector<std::size_t>{1, 14, 22}));
     EXPECT_EQ(r.samples[0], (SampleRow{1200, -850, 31000}));
     EXPECT_EQ(r.samples[1], (SampleRow{2000, 1500}));
     EXPECT_EQ(r.samples[2], (SampleRow{-5000, -49999}));
@@ -295,6 +296,157 @@ TEST_F(ResultFiles, AFolderInPlaceOfTheResultsFileIsAnError) {
     EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("FT01.F85") + "\". ", 0),
               0u);
     EXPECT_FALSE(fs::exists(path("transit.mod")));
+}
+
+// Results files laid out series by series, and what the rules make of them:
+// series s (from 1) has a marker line, then `values` lines whose samples are
+// s * 10000, s * 10000 + 1, ..., then `filler` lines without a value.
+struct SeriesLayout {
+    int values;
+    int filler;
+};
+
+std::string seriesField(int series, int n) {
+    char field[16];
+    if (n == 0)
+        std::snprintf(field, sizeof field, "%9d", series * 10000);
+    else
+        std::snprintf(field, sizeof field, "%7d.5", series * 10000 + n);
+    return field;
+}
+
+struct FileCase {
+    const char* name;
+    std::vector<SeriesLayout> series;
+    const char* lineBreak;
+    // Series before which a NUL stands, counted from 1 (0: none); the NUL
+    // then goes after `nulAfterValues` value lines of that series.
+    int nulInSeries;
+    int nulAfterValues;
+    // Rows 1 to 4: how many samples each receives.
+    std::vector<int> rowSizes;
+};
+
+std::string resultsFile(const FileCase& c) {
+    std::string text = "FFTSES results\r\n";
+    for (std::size_t k = 0; k < c.series.size(); ++k) {
+        const int series = static_cast<int>(k) + 1;
+        text += kMarker + c.lineBreak;
+        for (int n = 0; n < c.series[k].values; ++n) {
+            if (series == c.nulInSeries && n == c.nulAfterValues)
+                text += '\0';
+            text += valueLine(seriesField(series, n)) + c.lineBreak;
+        }
+        for (int f = 0; f < c.series[k].filler; ++f)
+            text += std::string(" filler") + c.lineBreak;
+    }
+    return text;
+}
+
+std::size_t secondMarker(const std::string& results) {
+    return results.find(kMarker, results.find(kMarker) + 1);
+}
+
+// The module the rules give for row 1's first `samples` samples.
+std::string expectedModule(int samples) {
+    std::string module = templateText(0, 19);
+    for (int n = 0; n < std::min(samples, kLastAssignedSample); ++n)
+        module += "W[" + std::to_string(n + 1) + "]:=" + seriesField(1, n) + "\r\n";
+    return module + templateText(19, 25);
+}
+
+class FileConversion : public ScratchFolderTest, public testing::WithParamInterface<FileCase> {
+protected:
+    ConversionResult convertFile(const std::string& results) {
+        writeFileBytes(path("FT01.F85"), results);
+        writeFileBytes(path("pusty.mod"), templateText(0, 25));
+        return convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod"));
+    }
+
+    void expectRows(const ConversionResult& r, const std::vector<int>& sizes) {
+        for (std::size_t row = 0; row < r.samples.size(); ++row) {
+            SampleRow expected;
+            for (int n = 0; n < sizes[row]; ++n)
+                expected.push_back(static_cast<int>(row + 1) * 10000 + n);
+            EXPECT_EQ(r.samples[row], expected) << "row " << row + 1;
+        }
+        EXPECT_EQ(readFileBytes(path("transit.mod")), expectedModule(sizes[0]));
+    }
+};
+
+TEST_P(FileConversion, WritesTheModuleAndRowsTheRulesGive) {
+    const FileCase& c = GetParam();
+    expectRows(convertFile(resultsFile(c)), c.rowSizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FileConversion,
+    testing::Values(
+        // Rows 1 to 4 are settled by the fifth marker: what follows is not
+        // read and changes nothing.
+        FileCase{"SevenSeries",
+                 {{3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {2, 0}, {1, 0}},
+                 "\r\n",
+                 0,
+                 0,
+                 {3, 4, 5, 6}},
+        // With fewer than five markers the last row runs to the end.
+        FileCase{
+            "FewerThanFiveMarkers", {{3, 6}, {1200, 0}, {40, 3}}, "\r\n", 0, 0, {3, 1001, 40, 0}},
+        FileCase{"FourMarkersLastRowToTheEnd",
+                 {{3, 6}, {4, 6}, {5, 6}, {30, 0}},
+                 "\r",
+                 0,
+                 0,
+                 {3, 4, 5, 30}},
+        FileCase{"NulAfterTheFifthMarker",
+                 {{3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {9, 0}},
+                 "\r\n",
+                 6,
+                 0,
+                 {3, 4, 5, 6}},
+        FileCase{"NulInsideTheThirdSeries",
+                 {{3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}},
+                 "\n",
+                 3,
+                 2,
+                 {3, 4, 2, 0}},
+        // A marker within 5 lines of a row's last accepted sample still cuts
+        // it: row 4 holds 1001 samples only once 5 lines show no marker.
+        FileCase{"FifthMarkerJustAfterRowFourIsFull",
+                 {{3, 6}, {4, 6}, {5, 6}, {1003, 0}, {7, 6}},
+                 "\r\n",
+                 0,
+                 0,
+                 {3, 4, 5, 998}},
+        FileCase{"FirstSeriesCutByTheEndRule", {{700, 2}, {4, 6}}, "\r\n", 0, 0, {697, 4, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileConversion, ABadValueJustPastTheEndOfTheFirstSeriesIsNoError) {
+    FileCase c{"", {{8, 0}, {4, 6}}, "\r\n", 0, 0, {}};
+    std::string results = resultsFile(c);
+    // Inside the five lines before the second marker: outside the block.
+    const std::string bad = valueLine("  12x45.0") + "\r\n";
+    results.insert(secondMarker(results), bad + bad);
+    expectRows(convertFile(results), {5, 4, 0, 0});
+}
+
+TEST_F(FileConversion, LinesLongerThanAReadChunkAndFilesOverOneGibibyte) {
+    // A line of 3 MiB inside the first series: the read chunks end inside
+    // it, and the marker past its first 4096 bytes does not count.
+    FileCase c{"", {{3, 0}, {4, 6}, {5, 6}, {6, 6}, {7, 6}}, "\r\n", 0, 0, {}};
+    std::string results = resultsFile(c);
+    const std::string longLine = std::string(5000, 'x') + kMarker + std::string(3 << 20, 'y');
+    results.insert(secondMarker(results), longLine + "\r\n" + std::string(6, '\n'));
+    const std::size_t size = results.size();
+    expectRows(convertFile(results), {3, 4, 5, 6});
+
+    // The same series at the start of a file of 5 GiB: sparse, so cheap to
+    // make, and held whole it would exceed the capacity of a text box.
+    ASSERT_EQ(::truncate(path("FT01.F85").c_str(), std::int64_t{5} << 30), 0);
+    ASSERT_GT(fs::file_size(path("FT01.F85")), size);
+    expectRows(convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod")),
+               {3, 4, 5, 6});
 }
 
 } // namespace

@@ -558,10 +558,11 @@ TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(BatchConvert, RunningOutOfMemorySaysSo) {
-    // A sparse results file far larger than the address space left to the
-    // child: holding it fails for want of memory.
+    // A sparse template far larger than the address space left to the
+    // child: holding it fails for want of memory. (A results file is read as
+    // a stream and never held whole.)
     writeCase("a", "");
-    fs::resize_file(mDir / "a/FT01.F85", std::uintmax_t{3} << 30);
+    fs::resize_file(mDir / "a/pusty.mod", std::uintmax_t{3} << 30);
     const std::string report = inChildProcess([&] {
         const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
         ::setrlimit(RLIMIT_AS, &limit);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Takes the lines of a text one by one as they are read, without holding
+// the text: the reader of a file that is far larger than what it needs.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // Line `index` (counted from 0): at most its first LineStream::kMaxLineRead
+    // bytes, as LineList::get returns them. The view is valid during the call.
+    virtual void line(std::size_t index, std::string_view text) = 0;
+    // Non-empty: only lines holding this text within their first kMaxLineRead
+    // bytes matter now, and the others may be passed over unseen.
+    virtual std::string_view wantedOnly() const noexcept = 0;
+    // True once no further line can change what the sink has found.
+    virtual bool satisfied() const noexcept = 0;
+    // The text has ended: no line follows.
+    virtual void finished() {}
+};
+
+// Splits bytes into lines exactly as LineList loads them: the text ends at
+// its first NUL; CR LF, a lone LF and a lone CR each end a line, also when a
+// chunk ends between the CR and the LF; one empty piece after the last break
+// is not a line. Lines longer than a chunk are handed on whole (up to
+// kMaxLineRead bytes).
+class LineStream {
+public:
+    static constexpr std::size_t kMaxLineRead = 4096;
+
+    explicit LineStream(LineSink& sink)
+        : mSink(sink) {}
+
+    // The next bytes of the text. Returns false once the sink is satisfied
+    // or a NUL has ended the text: later bytes would change nothing.
+    bool feed(std::string_view bytes);
+    // The end of the text: hands on a last line that no break ended and
+    // tells the sink. Only the first call counts.
+    void finish();
+
+    // Lines handed on or passed over so far.
+    std::size_t lines() const noexcept { return mLine; }
+
+private:
+    void takeLines(const char* p, const char* e);
+    const char* skipToWanted(const char* p, const char* e, std::string_view wanted);
+    void handOn(std::string_view text);
+
+    LineSink& mSink;
+    std::size_t mLine = 0;
+    // The start of a line that the chunk did not end (its first
+    // kMaxLineRead bytes) and whether there is such a line.
+    std::string mCarry;
+    bool mOpenLine = false;
+    bool mSkipLf = false;
+    bool mEnded = false;
+    bool mFinished = false;
+};
+
+// Reads the file through `stream` in chunks until the stream stops or the
+// file ends. Throws UserError "Cannot open file ..." when the file cannot be
+// opened or read (a folder included).
+void streamFile(const std::string& path, LineStream& stream);
