@@ -37,32 +37,42 @@ const char* findText(const char* p, const char* e, std::string_view text) {
 }
 
 // Breaks in [p, e), which starts at a line start and holds whole lines: a CR
-// LF counts once.
+// LF counts once, so the count is every CR and LF less every LF after a CR.
 std::size_t countBreaks(const char* p, const char* e) {
     std::size_t breaks = 0;
-    bool afterCr = false;
+    const char* const begin = p;
 #if defined(__SSE2__)
-    const __m128i crs = _mm_set1_epi8('\r');
-    const __m128i lfs = _mm_set1_epi8('\n');
-    unsigned carry = 0;
-    for (; e - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
-        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-        const unsigned pairs = lf & ((cr << 1) | carry);
-        breaks += static_cast<std::size_t>(__builtin_popcount(cr) + __builtin_popcount(lf) -
-                                           __builtin_popcount(pairs));
-        carry = cr >> 15;
+    // Byte counters summed every 255 blocks, before they can overflow; the
+    // LF-after-CR test reads each block once more, one byte back.
+    if (e - p > 16) {
+        const __m128i crs = _mm_set1_epi8('\r');
+        const __m128i lfs = _mm_set1_epi8('\n');
+        const __m128i zero = _mm_setzero_si128();
+        p += 1;
+        while (e - p >= 16) {
+            __m128i counts = zero;
+            for (int block = 0; block < 255 && e - p >= 16; ++block, p += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+                const __m128i cr = _mm_cmpeq_epi8(v, crs);
+                const __m128i lf = _mm_cmpeq_epi8(v, lfs);
+                const __m128i pair = _mm_and_si128(lf, _mm_cmpeq_epi8(before, crs));
+                // Each test gives -1 per byte: CR and LF add one, a pair takes it back.
+                counts = _mm_sub_epi8(counts, _mm_or_si128(cr, _mm_andnot_si128(pair, lf)));
+            }
+            const __m128i sums = _mm_sad_epu8(counts, zero);
+            breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        }
+        // The first byte, which the blocks did not count: a break unless it
+        // is an LF after a CR, which cannot be at a line start.
+        breaks += *begin == '\r' || *begin == '\n';
     }
-    afterCr = carry != 0;
 #endif
     for (; p < e; ++p) {
-        if (*p == '\n' && afterCr) {
-            afterCr = false;
+        if (*p == '\n' && p > begin && p[-1] == '\r')
             continue;
-        }
-        afterCr = *p == '\r';
-        breaks += afterCr || *p == '\n';
+        breaks += *p == '\r' || *p == '\n';
     }
     return breaks;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Writes the large synthetic files the benchmarks read, into FOLDER:
 
-  FT-100mb.F85    a results file of about 100 MB (about 1.5 million lines):
-                  many points, each series opened by its sample-number-1 line,
-                  values in positions 26-34
+  FT-1gb.F85      a results file of about 1 GB whose first five series lie in
+                  its first 100 MB: each series is opened by its
+                  sample-number-1 line (the marker), values in positions
+                  26-34; the first five run on for about 19 MB each, the
+                  rest are short
+  FT-100mb.F85    the first 100 MB of FT-1gb.F85, cut after a whole line
   pusty.mod       a small module template (19 lines before the assignments)
   input-10mb.f05  an FFTSES input file of about 10 MB with one extraction line
   transit-10mb.mod a module file of about 10 MB
@@ -14,26 +17,51 @@ import math
 import os
 import sys
 
+MB = 1000 * 1000
 
-def results_file(path, target_bytes):
+
+def series(point, samples):
+    """One point's series: its header, then `samples` sample lines."""
+    rows = [f" POINT NO. {point:5d}   CONDUCTOR-GPR (V)\r\n"
+            " --------------------------------------------------------\r\n"
+            "  SAMPLE       TIME (S)     VALUE   ANGLE     REAL       IMAG\r\n"
+            "\r\n\r\n\r\n\r\n"]
+    for i in range(1, 1200):
+        t = i * 1e-6
+        v = 2.0e6 * math.exp(-i / 300.0) * math.sin(i / (7.0 + point % 5))
+        field = f"{int(v):9d}" if i == 1 else f"{v:9.1f}"[:9]
+        rows.append(f"{i:7d}   {t:15.6E}{field}{v * 0.1:12.4E}{v * 0.2:12.4E}\r\n")
+    first = "".join(rows).encode("ascii")
+    # Later samples repeat the last stretch of the series: the sample numbers
+    # stay above 1, so no later line holds the marker.
+    repeat = "".join(rows[200:]).encode("ascii")
+    out = [first]
+    length = len(first)
+    while length < samples:
+        out.append(repeat)
+        length += len(repeat)
+    return b"".join(out)
+
+
+def results_file(path, total_bytes, first_series_bytes):
     with open(path, "wb") as out:
         written = 0
-        point = 0
-        while written < target_bytes:
-            point += 1
-            header = (f" POINT NO. {point:5d}   CONDUCTOR-GPR (V)\r\n"
-                      " --------------------------------------------------------\r\n"
-                      "  SAMPLE       TIME (S)     VALUE   ANGLE     REAL       IMAG\r\n"
-                      "\r\n\r\n\r\n\r\n")
-            rows = [header]
-            for i in range(1, 1200):
-                t = i * 1e-6
-                v = 2.0e6 * math.exp(-i / 300.0) * math.sin(i / (7.0 + point % 5))
-                field = f"{int(v):9d}" if i == 1 else f"{v:9.1f}"[:9]
-                rows.append(f"{i:7d}   {t:15.6E}{field}{v * 0.1:12.4E}{v * 0.2:12.4E}\r\n")
-            chunk = "".join(rows).encode("ascii")
+        for point in range(1, 6):
+            chunk = series(point, first_series_bytes)
             out.write(chunk)
             written += len(chunk)
+        short = b"".join(series(point, 0) for point in range(6, 18))
+        while written < total_bytes:
+            out.write(short)
+            written += len(short)
+
+
+def prefix_file(source, path, length):
+    with open(source, "rb") as src:
+        data = src.read(length)
+    end = data.rfind(b"\n") + 1
+    with open(path, "wb") as out:
+        out.write(data[:end])
 
 
 def template_file(path):
@@ -73,10 +101,14 @@ def main():
     folder = sys.argv[1]
     results_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
     os.makedirs(folder, exist_ok=True)
-    results_file(os.path.join(folder, "FT-100mb.F85"), results_mb * 1000 * 1000)
+    big = os.path.join(folder, "FT-1gb.F85")
+    # Five series filling about 97 % of the small file: its fifth marker lies
+    # near its end, where the large file's does too.
+    results_file(big, 10 * results_mb * MB, results_mb * MB * 97 // 500)
+    prefix_file(big, os.path.join(folder, "FT-100mb.F85"), results_mb * MB)
     template_file(os.path.join(folder, "pusty.mod"))
-    input_file(os.path.join(folder, "input-10mb.f05"), 10 * 1000 * 1000)
-    module_file(os.path.join(folder, "transit-10mb.mod"), 10 * 1000 * 1000)
+    input_file(os.path.join(folder, "input-10mb.f05"), 10 * MB)
+    module_file(os.path.join(folder, "transit-10mb.mod"), 10 * MB)
 
 
 if __name__ == "__main__":

@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{"Empty", ""}, TextCase{"OneBreak", "\r\n"},
                     TextCase{"TwoBreaks", "\n\n"}, TextCase{"NoFinalBreak", "a\r\nMARK b"},
                     TextCase{"CrOnlyAndMixed", "a\rMARK\r\rb\nc\r\nMARK d\n\re\r"},
+                    TextCase{"MixedBreaksPastOneBlock",
+                             [] {
+                                 std::string text;
+                                 for (int i = 0; i < 40; ++i)
+                                     text += i % 3 ? "ab\r\n\nMARK\r\r"
+                                                   : "0123456789abcdef\n\r\rMARK\n";
+                                 return text;
+                             }()},
                     TextCase{"NulCutsTheText", std::string("a\r\nMARK\r\nb\0MARK c\r\nd\r\n", 22)},
                     TextCase{"NulRightAfterACr", std::string("MARK\r\0\nx", 8)},
                     TextCase{"LongLinesKeepTheirFirst4096Bytes",
