@@ -67,7 +67,7 @@ std::string moduleCutLabel(const ShownPoints& shown) {
     const std::string label = "koniec tablicy W[1.." + std::to_string(kLastAssignedSample) + "]";
     if (std::find(shown.begin(), shown.end(), 1) == shown.end())
         return label + " modułu";
-    return label + " w transit.mod: dalsze próbki punktu 1 nie trafiają do modułu";
+    return label + " w transit.mod\ndalsze próbki punktu 1 nie trafiają do modułu";
 }
 
 std::optional<std::string> moduleCutNotice(int point, std::size_t samples) {

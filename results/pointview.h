@@ -51,7 +51,7 @@ ViewBounds viewBounds(const SampleTable& samples, const ShownPoints& shown);
 bool showsModuleCut(const SampleTable& samples, const ShownPoints& shown);
 
 // The text beside the mark after sample 512. Point 1 is the one that goes
-// into "transit.mod", so its text says what does and what does not.
+// into "transit.mod", so its text says, on a second line, what does not.
 std::string moduleCutLabel(const ShownPoints& shown);
 
 // "moduł przyjmuje 512 z <samples> próbek punktu <point>" when the series

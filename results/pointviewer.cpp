@@ -287,9 +287,10 @@ void PointViewer::placeCutLabel() {
     const QRectF area = mChart->plotArea();
     const double x = mChart->mapToPosition(QPointF(kModuleCutAt, 0), mCutMark).x();
     const double width = mCutLabel->boundingRect().width();
-    // Right of the mark, or left of it where the plot ends first.
+    // Right of the mark, or left of it where the plot ends first, and
+    // never out of the plot on the left.
     const double left = x + 6 + width <= area.right() ? x + 6 : x - 6 - width;
-    mCutLabel->setPos(left, area.top() + 4);
+    mCutLabel->setPos(std::max(left, area.left() + 4), area.top() + 4);
 }
 
 void PointViewer::showCursorAt(double x) {

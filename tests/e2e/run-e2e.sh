@@ -10,8 +10,8 @@
 # (przyklad.f05, FT01.F85, pusty.mod, expected/transit.mod), X_HELPER the
 # built velunor_e2e_x (closes windows the way a window manager's close
 # control does, reads the clipboard). With --screenshots, or
-# VELUNOR_SCREENSHOTS=1, the pictures of the four step windows in
-# docs/screenshots/ are taken anew. VELUNOR_E2E_KEEP=1 keeps the scratch
+# VELUNOR_SCREENSHOTS=1, the pictures of the four step windows and of the
+# point viewer in docs/screenshots/ are taken anew. VELUNOR_E2E_KEEP=1 keeps the scratch
 # folder for a look after a failure.
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
@@ -244,6 +244,55 @@ expect_program_ended
 expect_batch_runner_started 1
 expect_folder "$results" FT01.F85
 expect_folder "$data" przyklad.f05 results
+echo "ok: $run_name"
+
+# --- run 4: the point viewer over a long first point ------------------------
+# Four series in the layout of the example file, the first of 1001 samples
+# (past the module's 512), written with awk so that no tool beyond the
+# base system is needed.
+write_long_results() {
+  awk 'function series(k, count, amplitude, decay, period,   n, v, field) {
+         printf " ==================================================================\r\n"
+         printf "  CONDUCTOR-GPR   PUNKT NR %2d\r\n", k
+         printf "  SAMPLE   TIME (S)        GPR (V)\r\n"
+         printf "  ------   ------------   ---------\r\n"
+         for (n = 1; n <= count; n++) {
+           v = amplitude * exp(-(n - 1) / decay) * cos((n - 1) / period)
+           field = n == 1 ? sprintf("%9d", v) : sprintf("%9.1f", v)
+           printf "%7d   %12.6E   %s\r\n", n, (n - 1) * 1e-7, field
+         }
+         printf "  ------   ------------   ---------\r\n  PROBEK   %6d\r\n\r\n", count
+         printf "  MAKSIMUM (V)                      %9.1f\r\n", amplitude
+       }
+       BEGIN {
+         series(1, 1001, 2200000, 260, 30); series(2, 400, 1600000, 150, 22)
+         series(3, 300, -900000, 120, 18); series(4, 250, 600000, 90, 15)
+       }' >"$1"
+}
+
+run_name="point viewer"
+data=$(make_folder viewer przyklad.f05 pusty.mod)
+write_long_results "$data/FT01.F85"
+start_program "$work"
+title_step
+input_load_step "$data/przyklad.f05"
+input_next_step
+results_step "$data/FT01.F85"
+wait_file "$data/transit.mod"
+wait_charts
+[ "$(grep -c '^W\[' "$data/transit.mod")" = 512 ] ||
+  fail "transit.mod does not hold exactly samples 1 to 512"
+# Chart 1's frame, in client pixels: the charts are drawn unscaled.
+xdotool mousemove --sync --window "$form3" 140 105 click --repeat 2 --delay 80 1
+viewer=$(wait_window '^Punkt nr 1 .+ FT01\.F85$')
+screenshot "$viewer" viewer
+close_window "$viewer"
+wait_destroyed "$viewer" "point viewer"
+# The results window still shows its charts, and its modal loop goes on.
+wait_charts
+close_window "$form3"
+expect_program_ended
+expect_batch_runner_started 1
 echo "ok: $run_name"
 
 echo "PASS: end-to-end test"

@@ -93,9 +93,8 @@ TEST(ModuleCut, IsShownAndToldOnlyBeyondTheModulesArray) {
     EXPECT_EQ(moduleCutNotice(7, 1001), "moduł przyjmuje 512 z 1001 próbek punktu 7");
 
     // Point 1 fills the module: its mark says what stays out.
-    EXPECT_EQ(moduleCutLabel({1}),
-              "koniec tablicy W[1..512] w transit.mod: dalsze próbki punktu 1 nie trafiają do "
-              "modułu");
+    EXPECT_EQ(moduleCutLabel({1}), "koniec tablicy W[1..512] w transit.mod\n"
+                                   "dalsze próbki punktu 1 nie trafiają do modułu");
     EXPECT_EQ(moduleCutLabel({1, 2, 3, 4}), moduleCutLabel({1}));
     EXPECT_EQ(moduleCutLabel({3}), "koniec tablicy W[1..512] modułu");
     EXPECT_EQ(kModuleCutAt, 512.5);
