@@ -86,9 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     moduleTemplate.setText(templateBytes);
 
     const Expected expected = expectedConversion(std::string(results.text()));
-    std::string module(moduleTemplate.text());
-    for (std::size_t k = 0; k < expected.assignments.size(); ++k)
-        module = reference::insert(module, 19 + static_cast<int>(k), expected.assignments[k]);
+    const std::string module =
+        reference::insertEach(std::string(moduleTemplate.text()), 19, expected.assignments);
 
     try {
         const ConversionResult result = convertResults(results, moduleTemplate);

@@ -54,8 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: { // a run of inserts
             std::vector<std::string> run(op / 64 + 1, std::string(op % 3, 'r'));
             lines.insertRun(index, run);
+            // One insert after the other, and the run model cross-checked.
+            const std::string each = reference::insertEach(model, index, run);
             for (std::size_t k = 0; k < run.size() && index >= 0; ++k)
                 model = reference::insert(model, index + static_cast<int>(k), run[k]);
+            if (each != model)
+                fail();
             break;
         }
         }

@@ -85,6 +85,37 @@ inline std::string insert(const std::string& text, int i, const std::string& lin
     return text + "\r\n" + line;
 }
 
+// The same as insert(text, first, lines[0]), insert(text, first + 1,
+// lines[1]), ... on one split of the text, so that a run of hundreds of
+// lines costs one split instead of one per line. Each step follows insert's
+// cases: before an existing line, appended, or (past the end) nothing. A
+// negative `first` does nothing at all (the rule of a run of inserts).
+inline std::string insertEach(const std::string& text, int first,
+                              const std::vector<std::string>& lines) {
+    if (first < 0)
+        return text;
+    Split s = split(text);
+    bool empty = text.empty();
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const int i = first + static_cast<int>(k);
+        const int n = static_cast<int>(s.lines.size());
+        if (i < 0 || i > n)
+            continue;
+        if (i < n) {
+            s.lines.insert(s.lines.begin() + i, lines[k]);
+        } else if (empty || s.finalBreak) {
+            s.lines.push_back(lines[k]); // the line and a break after it
+            s.finalBreak = true;
+        } else if (lines[k].empty()) {
+            s.finalBreak = true; // only a break: the empty piece after it is no line
+        } else {
+            s.lines.push_back(lines[k]); // a break, then the line
+        }
+        empty = false;
+    }
+    return join(s);
+}
+
 inline std::string erase(const std::string& text, int i) {
     Split s = split(text);
     const int n = static_cast<int>(s.lines.size());

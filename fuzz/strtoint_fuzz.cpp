@@ -1,6 +1,8 @@
-// The integer conversion: accepted texts have the canonical decimal or hex
-// form the rules allow, and every 32-bit value written in decimal or as
-// eight hex digits converts back to itself.
+// The integer conversion against a second parser written from the rules
+// alone: both must accept the same texts with the same values. Besides,
+// accepted texts have the decimal or hex form the rules allow, and every
+// 32-bit value written in decimal or as eight hex digits converts back to
+// itself.
 
 #include "common/strtoint.h"
 
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -41,11 +45,63 @@ bool acceptedShapeIsValid(std::string_view text) {
     return true;
 }
 
+// The rules as a grammar, read without the program's parser:
+//   text    = blank* sign? (prefix hexdigit+ | digit+)
+//   blank   = " "          sign = "+" | "-"
+//   prefix  = "0x" | "0X" | "$" | "x" | "X"
+// A decimal value lies in -2^31 .. 2^31 - 1; a hexadecimal one has at most
+// eight significant digits and is a 32-bit two's-complement number, taken
+// negative (modulo 2^32) after a "-". The range is judged on the digit
+// strings, so no arithmetic can overflow on the way.
+std::optional<std::int32_t> grammarValue(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = text.substr(start);
+    const bool minus = rest.front() == '-';
+    if (rest.front() == '+' || rest.front() == '-')
+        rest.remove_prefix(1);
+    const auto withoutLeadingZeros = [](std::string_view digits) {
+        return digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    };
+
+    for (const std::string_view prefix : {"0x", "0X", "$", "x", "X"}) {
+        if (!rest.starts_with(prefix))
+            continue;
+        const std::string_view digits = rest.substr(prefix.size());
+        if (digits.empty() ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+            return std::nullopt;
+        const std::string_view significant = withoutLeadingZeros(digits);
+        if (significant.size() > 8)
+            return std::nullopt;
+        std::uint32_t value =
+            significant.empty()
+                ? 0u
+                : static_cast<std::uint32_t>(std::stoul(std::string(significant), nullptr, 16));
+        if (minus)
+            value = ~value + 1u;
+        return static_cast<std::int32_t>(value);
+    }
+
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const std::string_view significant = withoutLeadingZeros(rest);
+    const std::string_view limit = minus ? "2147483648" : "2147483647";
+    if (significant.size() > limit.size() ||
+        (significant.size() == limit.size() && significant > limit))
+        return std::nullopt;
+    const long long magnitude = significant.empty() ? 0 : std::stoll(std::string(significant));
+    return static_cast<std::int32_t>(minus ? -magnitude : magnitude);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto value = tryStrToInt(text);
+    if (value != grammarValue(text))
+        fail();
     if (value && !acceptedShapeIsValid(text))
         fail();
 
