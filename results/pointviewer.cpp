@@ -1,6 +1,7 @@
 #include "results/pointviewer.h"
 
 #include "common/safefile.h"
+#include "common/ui/corebytes.h"
 #include "common/ui/errorbox.h"
 #include "common/ui/platform.h"
 
@@ -8,7 +9,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -134,7 +134,7 @@ PointViewer::PointViewer(Platform& platform, const SampleTable& samples, int poi
     , mResultsPath(resultsPath) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("PointViewer");
-    const QString fileName = QFileInfo(QFile::decodeName(resultsPath.c_str())).fileName();
+    const QString fileName = QFileInfo(fromCoreBytes(resultsPath)).fileName();
     setWindowTitle(fromCore(pointName(point)) + QString::fromUtf8(" – ") + fileName);
 
     mChart = new QChart;
@@ -260,7 +260,7 @@ void PointViewer::showPoints() {
     mValueAxis->setRange(bounds.values.min, bounds.values.max);
     mChart->legend()->setVisible(mShown.size() > 1);
     mChart->legend()->setAlignment(Qt::AlignTop);
-    const QString fileName = QFileInfo(QFile::decodeName(mResultsPath.c_str())).fileName();
+    const QString fileName = QFileInfo(fromCoreBytes(mResultsPath)).fileName();
     mChart->setTitle(mShown.size() > 1 ? QString::fromUtf8("Punkty nr 1–4 – ") + fileName
                                        : windowTitle());
     mCutLabel->setText(fromCore(moduleCutLabel(mShown)));
@@ -309,7 +309,7 @@ void PointViewer::resetZoom() {
 }
 
 QString PointViewer::suggestedPath(const QString& suffix) const {
-    const QFileInfo results(QFile::decodeName(mResultsPath.c_str()));
+    const QFileInfo results(fromCoreBytes(mResultsPath));
     const QString points =
         mShown.size() > 1 ? QStringLiteral("punkty_1-4") : QStringLiteral("punkt_%1").arg(mPoint);
     return results.absolutePath() + '/' + results.completeBaseName() + '_' + points + '.' + suffix;
@@ -321,7 +321,7 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
         mPlatform.exportFileName(this, {title, suggestedPath(suffix), filter, suffix});
     if (!chosen)
         return;
-    saveFileSafely(QFile::encodeName(*chosen).toStdString(),
+    saveFileSafely(toCoreBytes(*chosen),
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 

@@ -1,5 +1,6 @@
 #include "results/pointviewer.h"
 
+#include "common/ui/corebytes.h"
 #include "tests/support/fakeplatform.h"
 
 #include <QChart>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(mDir.isValid()); }
 
     PointViewer& open(int point) {
-        const std::string results = QFile::encodeName(mDir.filePath("FT01.F85")).toStdString();
+        const std::string results = toCoreBytes(mDir.filePath("FT01.F85"));
         mViewer = new PointViewer(mPlatform, mSamples, point, results, &mOwner);
         mViewer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(mViewer));
