@@ -1,13 +1,10 @@
 #include "common/fileerror.h"
 
+#include "common/os.h"
 #include "common/usererror.h"
 
-#include <cstring>
-#include <unistd.h>
-#include <vector>
-
 std::string systemErrorText(int err) {
-    std::string text = std::strerror(err);
+    std::string text = os::errorText(err);
     while (!text.empty() &&
            (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.pop_back();
@@ -15,18 +12,7 @@ std::string systemErrorText(int err) {
 }
 
 std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
-        return path;
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return path;
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string dir(buffer.data());
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir + path;
+    return os::fullPath(path);
 }
 
 void throwCannotOpen(const std::string& path, int err) {

@@ -4,12 +4,12 @@
 
 // File failures with the messages the user meets in the error box.
 
-// The operating system's text for errno value `err` in the user's language
-// (the locale set at start-up), with trailing blanks, line breaks and full
-// stops removed.
+// The operating system's text for the system error code `err` (errno on
+// POSIX, GetLastError() on Windows) in the user's language, with trailing
+// blanks, line breaks and full stops removed.
 std::string systemErrorText(int err);
 
-// `path` made absolute against the working directory (not normalised).
+// `path` made absolute against the working directory (see os::fullPath).
 std::string absolutePath(const std::string& path);
 
 // "Cannot open file \"<full path>\". <system text>"

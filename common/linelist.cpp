@@ -5,10 +5,8 @@
 #include "common/usererror.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -330,7 +328,7 @@ void LineList::setText(std::string_view bytes) {
 }
 
 void LineList::loadFromFile(const std::string& path) {
-    const ReadableFile file = openFileForReading(path);
+    ReadableFile file = openFileForReading(path);
     TextBuffer text;
     std::vector<std::uint32_t> starts{0};
     if (file.size() > 0) {
@@ -342,16 +340,13 @@ void LineList::loadFromFile(const std::string& path) {
     Loader loader(text, starts);
     for (;;) {
         char* into = text.spare(kChunk);
-        const ssize_t got = ::read(file.fd(), into, kChunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwCannotOpen(path, errno);
-        }
+        std::size_t got = 0;
+        if (const os::ErrorCode error = file.read(into, kChunk, got))
+            throwCannotOpen(path, error);
         if (got == 0)
             break;
-        text.commit(static_cast<std::size_t>(got));
-        const bool more = loader.settle(text.size() - static_cast<std::size_t>(got));
+        text.commit(got);
+        const bool more = loader.settle(text.size() - got);
         if (text.size() > mCapacity)
             throwCapacity();
         if (!more)

@@ -1,15 +1,15 @@
 #include "common/textbuffer.h"
 
+#include "common/os.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kMapThreshold = std::size_t{4} << 20; // 4 MiB
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t roundUp(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
@@ -35,7 +35,7 @@ TextBuffer::~TextBuffer() {
 
 void TextBuffer::release() noexcept {
     if (mMapped)
-        ::munmap(mData, mCapacity);
+        os::freeBig(mData, mCapacity);
     else
         std::free(mData);
     mData = nullptr;
@@ -61,23 +61,19 @@ void TextBuffer::reserve(std::size_t capacity) {
         mCapacity = capacity;
         return;
     }
-    capacity = roundUp(capacity, kHugePage);
-    void* grown = MAP_FAILED;
-    if (mMapped)
-        grown = ::mremap(mData, mCapacity, capacity, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) {
-        grown =
-            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (grown == MAP_FAILED)
+    capacity = roundUp(capacity, os::bigBlockUnit());
+    void* grown = mMapped ? os::growBig(mData, mCapacity, capacity) : nullptr;
+    if (grown == nullptr) {
+        grown = os::allocateBig(capacity);
+        if (grown == nullptr)
             throw std::bad_alloc();
         if (mSize > 0)
             std::memcpy(grown, mData, mSize);
         if (mMapped)
-            ::munmap(mData, mCapacity);
+            os::freeBig(mData, mCapacity);
         else
             std::free(mData);
     }
-    ::madvise(grown, capacity, MADV_HUGEPAGE);
     mData = static_cast<char*>(grown);
     mCapacity = capacity;
     mMapped = true;

@@ -1,81 +1,17 @@
 #include "common/ui/programstart.h"
 
-#ifdef _WIN32
+#include "common/os.h"
 
-#include <string>
-#include <windows.h>
-
-void startWindowsProgram(const QString& windowsPath) noexcept {
-    try {
-        std::wstring program = windowsPath.toStdWString();
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        PROCESS_INFORMATION process{};
-        if (CreateProcessW(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &startup, &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    } catch (...) {
-    }
-}
-
-#else
-
+#ifndef _WIN32
 #include "common/ui/wineprefix.h"
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
-
-extern char** environ;
+#endif
 
 namespace {
 
-std::string findOnPath(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr)
-        return {};
-    std::string_view rest(path);
-    while (true) {
-        const auto colon = rest.find(':');
-        const std::string_view dir = rest.substr(0, colon);
-        if (!dir.empty() && dir.front() == '/') {
-            std::string candidate(dir);
-            if (candidate.back() != '/')
-                candidate += '/';
-            candidate += name;
-            struct stat info {};
-            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                ::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (colon == std::string_view::npos)
-            return {};
-        rest.remove_prefix(colon + 1);
-    }
-}
-
-// Children that end are not kept as zombies. An existing SIGCHLD handler
-// stays in place; only the flag is added.
-void reapChildrenAutomatically() {
-    struct sigaction current {};
-    if (::sigaction(SIGCHLD, nullptr, &current) != 0)
-        return;
-    if (current.sa_handler == SIG_IGN || (current.sa_flags & SA_NOCLDWAIT) != 0)
-        return;
-    current.sa_flags |= SA_NOCLDWAIT;
-    ::sigaction(SIGCHLD, &current, nullptr);
-}
-
+#ifndef _WIN32
 // Without the program in the prefix, wine would only report that, and on a
 // machine without a prefix it would first create one, with windows of its
 // own, after the wizard has gone.
@@ -90,56 +26,18 @@ bool isInWinePrefix(const std::string& windowsPath) {
                  (expected.empty() ? windowsPath : expected.string()).c_str());
     return false;
 }
+#endif
 
 } // namespace
 
 void startWindowsProgram(const QString& windowsPath) noexcept {
     try {
-        const std::string wine = findOnPath("wine");
-        if (wine.empty())
+        const std::string program = windowsPath.toStdString();
+#ifndef _WIN32
+        if (!isInWinePrefix(program))
             return;
-        if (!isInWinePrefix(windowsPath.toStdString()))
-            return;
-        // Windows paths are handed to wine as UTF-8, its own command-line
-        // encoding.
-        std::string argument = windowsPath.toStdString();
-        std::string argv0 = "wine";
-        char* argv[] = {argv0.data(), argument.data(), nullptr};
-
-        reapChildrenAutomatically();
-
-        posix_spawn_file_actions_t actions;
-        if (posix_spawn_file_actions_init(&actions) != 0)
-            return;
-        posix_spawnattr_t attributes;
-        if (posix_spawnattr_init(&attributes) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            return;
-        }
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-        // The program gets ordinary signal handling, not the ignored
-        // SIGXFSZ of this process nor whatever mask the caller holds.
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGXFSZ);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                  POSIX_SPAWN_SETSIGDEF);
-
-        pid_t child = 0;
-        posix_spawn(&child, wine.c_str(), &actions, &attributes, argv, environ);
-
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+#endif
+        os::startWindowsProgram(program);
     } catch (...) {
     }
 }
-
-#endif

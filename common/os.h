@@ -1,0 +1,105 @@
+#pragma once
+
+// The operating system below the core: files, memory, processes, the
+// console and error texts. One interface with two sides chosen at build
+// time: os_posix.cpp (Linux and other POSIX systems) and os_win32.cpp
+// (Windows). Everything else in the program is the same on both.
+//
+// Paths are UTF-8 throughout the program; the Windows side turns them into
+// UTF-16 at every system call and back.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace os {
+
+// A system error code: errno on POSIX, GetLastError() on Windows.
+using ErrorCode = int;
+
+// The system's message for `code` in the user's language (the locale set at
+// start-up on POSIX, the user's interface language on Windows), untrimmed.
+std::string errorText(ErrorCode code);
+
+// `path` made absolute against the working directory (not normalised on
+// POSIX; on Windows the system's full path, "C:\...").
+std::string fullPath(const std::string& path);
+
+// A file open for reading, in binary mode. Opening never waits and refuses
+// anything that is not a regular file (a folder, a FIFO, a device) with an
+// error code whose text fits, so that no read can block.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(InputFile&& other) noexcept
+        : mHandle(std::exchange(other.mHandle, -1))
+        , mSize(other.mSize) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Returns 0 or the error.
+    ErrorCode open(const std::string& path);
+    // The size the file had when opened.
+    std::uint64_t size() const noexcept { return mSize; }
+    // Reads up to `n` bytes into `into`; `got` is 0 at the end of the file.
+    // Returns 0 or the error.
+    ErrorCode read(char* into, std::size_t n, std::size_t& got);
+
+private:
+    std::intptr_t mHandle = -1;
+    std::uint64_t mSize = 0;
+};
+
+// The safe save described in common/safefile.h: through a temporary file in
+// the target's folder that replaces the target only once it is complete;
+// throws the UserErrors named there.
+void saveFile(const std::string& path, std::string_view bytes);
+
+// Large blocks of zero-filled memory straight from the system, for buffers
+// of many megabytes. Sizes are multiples of bigBlockUnit().
+std::size_t bigBlockUnit() noexcept;
+// nullptr when the memory cannot be had.
+void* allocateBig(std::size_t size) noexcept;
+// Grows a block keeping its bytes, moving it where the system allows; nullptr
+// when it cannot grow without a copy (the block is then unchanged).
+void* growBig(void* block, std::size_t oldSize, std::size_t newSize) noexcept;
+void freeBig(void* block, std::size_t size) noexcept;
+
+// Starts the Windows program file `program` (the whole path names it, no
+// arguments) with its window hidden, never waiting for it. On Windows the
+// program itself is started; elsewhere through `wine` found on PATH (see
+// common/ui/programstart.h). Every failure is ignored.
+void startWindowsProgram(const std::string& program) noexcept;
+
+// The command-line arguments after the program name, as UTF-8 (on Windows
+// read from the UTF-16 command line; `argv` is then not used).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+enum class Stream { Output, Error };
+// Writes UTF-8 text to standard output or standard error: as characters to
+// a Windows console, as the bytes themselves to a file or a pipe. Returns
+// false when the write fails.
+bool writeStandard(Stream stream, std::string_view utf8);
+
+// Set-up of a command-line program: system error texts in the user's
+// language, and failed writes reported as errors rather than by a signal
+// that ends the process.
+void initCommandLineProgram();
+
+// A UTF-8 path as a std::filesystem path and back. (A plain std::string is
+// read in the system's 8-bit code page on Windows.)
+inline std::filesystem::path toPath(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string fromPath(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+} // namespace os

@@ -1,0 +1,404 @@
+// The Windows side of common/os.h. Paths arrive as UTF-8 and go to the
+// system as UTF-16 through the ...W calls; files are opened in binary, so
+// no byte is translated (CR LF stays CR LF, 0x1A is an ordinary byte).
+
+#include "common/os.h"
+
+#include "common/fileerror.h"
+#include "common/safefile.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <random>
+
+namespace {
+
+std::wstring wide(std::string_view utf8) {
+    if (utf8.empty())
+        return {};
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+    return text;
+}
+
+std::string narrow(std::wstring_view utf16) {
+    if (utf16.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(), n,
+                        nullptr, nullptr);
+    return text;
+}
+
+os::ErrorCode lastError() {
+    return static_cast<os::ErrorCode>(GetLastError());
+}
+
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    Handle() = default;
+    explicit Handle(HANDLE handle)
+        : h(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+    bool valid() const { return h != INVALID_HANDLE_VALUE; }
+    bool close() {
+        const bool ok = !valid() || CloseHandle(h) != 0;
+        h = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+};
+
+// Largest single ReadFile/WriteFile request.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+bool writeAll(HANDLE file, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const auto chunk = static_cast<DWORD>(left < kMaxTransfer ? left : kMaxTransfer);
+        DWORD written = 0;
+        if (!WriteFile(file, p, chunk, &written, nullptr) || written == 0)
+            return false;
+        p += written;
+        left -= written;
+    }
+    return true;
+}
+
+// What an existing path names, read through a handle that follows links.
+struct Existing {
+    bool exists = false;
+    DWORD type = FILE_TYPE_UNKNOWN;
+    DWORD attributes = 0;
+    std::wstring finalPath; // the file a link leads to; empty when unknown
+};
+
+Existing inspect(const std::wstring& path) {
+    Existing info;
+    Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid())
+        return info;
+    info.exists = true;
+    info.type = GetFileType(file.h);
+    BY_HANDLE_FILE_INFORMATION details{};
+    if (info.type == FILE_TYPE_DISK && GetFileInformationByHandle(file.h, &details))
+        info.attributes = details.dwFileAttributes;
+    if (info.type == FILE_TYPE_DISK) {
+        std::wstring buffer(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = GetFinalPathNameByHandleW(file.h, buffer.data(),
+                                                      static_cast<DWORD>(buffer.size()), 0);
+            if (n == 0)
+                break;
+            if (n < buffer.size()) {
+                buffer.resize(n);
+                info.finalPath = buffer;
+                break;
+            }
+            buffer.resize(n);
+        }
+    }
+    return info;
+}
+
+bool isFolder(const Existing& info) {
+    return (info.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The folder part of a path, with its separator; empty for a bare name.
+std::wstring folderOf(const std::wstring& path) {
+    const auto cut = path.find_last_of(L"\\/:");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
+std::wstring nameOf(const std::wstring& path) {
+    const auto cut = path.find_last_of(L"\\/:");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+// Writes over the file itself: used where no temporary file can be made
+// beside it, and for devices. Every failure that can be seen before the
+// first old byte changes is found first: the new size is reserved on the
+// open file, and only after all is written is the file cut to its length.
+// A process killed half-way still leaves a partly written file: that cannot
+// be prevented in place.
+void writeInPlace(const std::string& path, const std::wstring& target, std::string_view bytes) {
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid())
+        throwCannotCreate(path, lastError());
+    if (GetFileType(file.h) == FILE_TYPE_DISK) {
+        LARGE_INTEGER oldSize{};
+        if (!GetFileSizeEx(file.h, &oldSize))
+            throwStreamWriteError();
+        if (static_cast<std::uint64_t>(oldSize.QuadPart) < bytes.size()) {
+            FILE_ALLOCATION_INFO reserve{};
+            reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(bytes.size());
+            if (!SetFileInformationByHandle(file.h, FileAllocationInfo, &reserve, sizeof reserve))
+                throwStreamWriteError();
+        }
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(bytes.size());
+        if (!writeAll(file.h, bytes) || !SetFilePointerEx(file.h, end, nullptr, FILE_BEGIN) ||
+            !SetEndOfFile(file.h))
+            throwStreamWriteError();
+        if (!FlushFileBuffers(file.h))
+            throwStreamWriteError();
+    } else if (!writeAll(file.h, bytes)) {
+        throwStreamWriteError();
+    }
+    if (!file.close())
+        throwStreamWriteError();
+}
+
+// A new hidden temporary file in `folder`, named after `name` with a random
+// part; INVALID_HANDLE_VALUE when none can be made there.
+HANDLE createTemporary(const std::wstring& folder, const std::wstring& name,
+                       std::wstring& temporary) {
+    std::random_device random;
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring unique;
+        for (unsigned value = random(), k = 0; k < 8; ++k, value >>= 4)
+            unique += kHex[value & 0xF];
+        temporary = folder + L"." + name + L"." + unique;
+        const HANDLE file =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The attributes the saved file ends with: those of the file it replaces,
+// or none for a new one (the temporary file's own are not kept).
+bool setFinalAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_TEMPORARY |
+                                      FILE_ATTRIBUTE_READONLY);
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+} // namespace
+
+namespace os {
+
+std::string errorText(ErrorCode code) {
+    wchar_t* message = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    if (n == 0 || message == nullptr)
+        return "Error " + std::to_string(static_cast<DWORD>(code));
+    std::string text = narrow(std::wstring_view(message, n));
+    LocalFree(message);
+    return text;
+}
+
+std::string fullPath(const std::string& path) {
+    const std::wstring relative = wide(path);
+    if (relative.empty())
+        return path;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(buffer.size()),
+                                         buffer.data(), nullptr);
+        if (n == 0)
+            return path;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return narrow(buffer);
+        }
+        buffer.resize(n);
+    }
+}
+
+InputFile::~InputFile() {
+    if (mHandle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(mHandle));
+}
+
+ErrorCode InputFile::open(const std::string& path) {
+    // A folder is refused by CreateFileW itself ("Access is denied"), as any
+    // Windows program meets it.
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return lastError();
+    mHandle = reinterpret_cast<std::intptr_t>(file);
+    // A console, a pipe or a device could block or never end.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return ERROR_NOT_SUPPORTED;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+        return lastError();
+    mSize = static_cast<std::uint64_t>(size.QuadPart);
+    return 0;
+}
+
+ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
+    DWORD read = 0;
+    got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(mHandle), into,
+                  static_cast<DWORD>(n < kMaxTransfer ? n : kMaxTransfer), &read, nullptr))
+        return lastError();
+    got = read;
+    return 0;
+}
+
+std::size_t bigBlockUnit() noexcept {
+    return std::size_t{64} << 10; // the allocation granularity
+}
+
+void* allocateBig(std::size_t size) noexcept {
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void* growBig(void*, std::size_t, std::size_t) noexcept {
+    // A reservation cannot be extended in place: the caller copies.
+    return nullptr;
+}
+
+void freeBig(void* block, std::size_t) noexcept {
+    VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void startWindowsProgram(const std::string& program) noexcept {
+    try {
+        const std::wstring file = wide(program);
+        // The command line is the quoted program name alone; the program is
+        // named separately, so that no part of a path with blanks is ever
+        // taken for a program of its own.
+        std::wstring commandLine = L"\"" + file + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                           CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> commandLineArguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (argv == nullptr)
+        return args;
+    for (int i = 1; i < count; ++i)
+        args.push_back(narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+bool writeStandard(Stream stream, std::string_view utf8) {
+    const HANDLE out =
+        GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD mode = 0;
+    if (!GetConsoleMode(out, &mode))
+        return writeAll(out, utf8);
+    // A console shows characters: the text goes as UTF-16, whatever the
+    // console's code page.
+    const std::wstring text = wide(utf8);
+    const wchar_t* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const auto chunk = static_cast<DWORD>(left < 8192 ? left : 8192);
+        DWORD written = 0;
+        if (!WriteConsoleW(out, p, chunk, &written, nullptr) || written == 0)
+            return false;
+        p += written;
+        left -= written;
+    }
+    return true;
+}
+
+void initCommandLineProgram() {
+    // A drive without a medium gives an error, not a dialog box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void saveFile(const std::string& path, std::string_view bytes) {
+    const std::wstring given = wide(path);
+    const Existing old = inspect(given);
+    // A link is followed: the file it leads to is replaced, the link stays.
+    const std::wstring target = old.finalPath.empty() ? given : old.finalPath;
+    if (old.exists && (old.type != FILE_TYPE_DISK || isFolder(old))) {
+        if (old.type == FILE_TYPE_PIPE)
+            throwCannotCreate(path, ERROR_NOT_SUPPORTED);
+        return writeInPlace(path, target, bytes);
+    }
+
+    std::wstring temporary;
+    Handle file(createTemporary(folderOf(target), nameOf(target), temporary));
+    if (!file.valid())
+        return writeInPlace(path, target, bytes);
+
+    auto fail = [&](DWORD error) {
+        file.close();
+        DeleteFileW(temporary.c_str());
+        if (error == 0)
+            throwStreamWriteError();
+        throwCannotCreate(path, static_cast<os::ErrorCode>(error));
+    };
+    if (!bytes.empty()) {
+        // Reserving the size first finds a full disk before any write.
+        FILE_ALLOCATION_INFO reserve{};
+        reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(bytes.size());
+        (void)SetFileInformationByHandle(file.h, FileAllocationInfo, &reserve, sizeof reserve);
+    }
+    if (!writeAll(file.h, bytes) || !FlushFileBuffers(file.h))
+        fail(0);
+    if (!setFinalAttributes(file.h, old.exists ? old.attributes : 0))
+        fail(GetLastError());
+    if (!file.close()) {
+        DeleteFileW(temporary.c_str());
+        throwStreamWriteError();
+    }
+
+    // ReplaceFileW keeps the replaced file's identity: its creation time,
+    // security and streams. Where it is refused (a file system without its
+    // support), a plain replacing rename follows.
+    bool moved = old.exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    DWORD error = moved ? 0 : GetLastError();
+    if (!moved &&
+        (!old.exists || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+                         error != ERROR_USER_MAPPED_FILE))) {
+        moved = MoveFileExW(temporary.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!moved && !old.exists)
+            error = GetLastError();
+    }
+    if (!moved) {
+        DeleteFileW(temporary.c_str());
+        throwCannotCreate(path, static_cast<os::ErrorCode>(error));
+    }
+}
+
+} // namespace os
