@@ -381,6 +381,21 @@ void saveFile(const std::string& path, std::string_view bytes) {
         throwStreamWriteError();
     }
 
+    if (old.exists) {
+        // A file another program holds open without sharing its deletion
+        // cannot be replaced. That is asked first: Wine's ReplaceFileW leaves
+        // a copy of its own in the folder when it fails this way.
+        const HANDLE probe = CreateFileW(
+            target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+            DeleteFileW(temporary.c_str());
+            throwCannotCreate(path, ERROR_SHARING_VIOLATION);
+        }
+        if (probe != INVALID_HANDLE_VALUE)
+            CloseHandle(probe);
+    }
+
     // ReplaceFileW keeps the replaced file's identity: its creation time,
     // security and streams. Where it is refused (a file system without its
     // support), a plain replacing rename follows.

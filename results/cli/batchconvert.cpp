@@ -1,6 +1,7 @@
 #include "results/cli/batchconvert.h"
 
 #include "common/apptext.h"
+#include "common/os.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/versiontext.h"
@@ -215,7 +216,7 @@ struct Job {
 };
 
 std::string besideResults(const std::string& results, const char* name) {
-    return (fs::path(results).parent_path() / name).string();
+    return os::fromPath(os::toPath(results).parent_path() / name);
 }
 
 std::vector<Job> plan(const Options& options) {
@@ -236,9 +237,9 @@ fs::path identity(const std::string& path) {
     std::error_code error;
     // Made absolute first: of a relative path whose first folder does not
     // exist, weakly_canonical would return the text unnormalised.
-    const fs::path absolute = fs::absolute(fs::path(path), error);
+    const fs::path absolute = fs::absolute(os::toPath(path), error);
     if (error)
-        return fs::path(path).lexically_normal();
+        return os::toPath(path).lexically_normal();
     const fs::path canonical = fs::weakly_canonical(absolute, error);
     return error ? absolute.lexically_normal() : canonical;
 }

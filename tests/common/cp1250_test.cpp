@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <iconv.h>
 #include <set>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -16,6 +20,13 @@ bool isUnassigned(int byte) {
 // The system's own Windows-1250 converter, as an independent reference for
 // the assigned bytes.
 char16_t systemCp1250(unsigned char byte) {
+#ifdef _WIN32
+    const char in[1] = {static_cast<char>(byte)};
+    wchar_t out[2] = {};
+    const int done = MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, in, 1, out, 2);
+    EXPECT_EQ(done, 1) << "byte " << int(byte);
+    return static_cast<char16_t>(out[0]);
+#else
     iconv_t cd = iconv_open("UTF-16LE", "CP1250");
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "no CP1250 converter";
     char in[1] = {static_cast<char>(byte)};
@@ -28,6 +39,7 @@ char16_t systemCp1250(unsigned char byte) {
     iconv_close(cd);
     EXPECT_NE(done, static_cast<std::size_t>(-1)) << "byte " << int(byte);
     return static_cast<char16_t>(out[0] | (out[1] << 8));
+#endif
 }
 
 TEST(Cp1250, AssignedBytesMatchTheCodePage) {

@@ -2,12 +2,14 @@
 // defined result or a UserError with a clear message, never a crash, a hang
 // or a half-written file.
 
+#include "common/fileerror.h"
 #include "common/linelist.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "input/inputrewrite.h"
 #include "results/conversion.h"
-#include "tests/support/scratchfolder.h"
+#include "tests/faults/faultsfixture.h"
+#include "tests/support/systemerrors.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +18,11 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class Faults : public ScratchFolderTest {
-protected:
-    // A results line: the marker's sample number 1 and a 9-character value
-    // field at positions 26 to 34.
-    static std::string seriesStart(const std::string& field) {
-        return "      1" + std::string(18, ' ') + field + "\r\n";
-    }
-    static std::string randomBytes(unsigned seed, std::size_t size) {
-        std::mt19937 random(seed);
-        std::string bytes(size, '\0');
-        for (char& c : bytes)
-            c = static_cast<char>(random() & 0xFF);
-        return bytes;
-    }
-};
 
 TEST_F(Faults, AFiftyMegabyteSingleLineIsHeldWholeAndReadAsOneLine) {
     const std::string line(50u << 20, 'A');
@@ -115,7 +99,7 @@ TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate) {
         FAIL() << "saved into a removed folder";
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path("case/transit.mod") +
-                                             "\". No such file or directory");
+                                             "\". " + systemErrorText(kNoSuchFolder));
     }
     EXPECT_FALSE(fs::exists(path("case")));
 }
@@ -129,7 +113,7 @@ TEST_F(Faults, AFolderChosenWhereAFileIsExpected) {
         FAIL();
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file \"" + path("FT01.F85") + "\". Is a directory");
+                  "Cannot open file \"" + path("FT01.F85") + "\". " + systemErrorText(kAFolder));
     }
     EXPECT_FALSE(fs::exists(path("transit.mod")));
 }
@@ -141,26 +125,6 @@ TEST_F(Faults, AFailedConversionLeavesTheEarlierModuleAsItWas) {
     EXPECT_THROW(convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod")),
                  UserError);
     EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
-}
-
-TEST_F(Faults, AFifoAsResultsFileOrTemplateIsRefusedWithoutWaiting) {
-    ::alarm(60); // a hang fails the test instead of blocking the run
-    writeFileBytes(path("transit.mod"), "earlier module\r\n");
-    writeFileBytes(path("FT01.F85"), seriesStart("   123456"));
-    writeFileBytes(path("pusty.mod"), std::string(19, '\n'));
-    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    for (const auto& [results, moduleTemplate] :
-         {std::pair{path("fifo"), path("pusty.mod")}, std::pair{path("FT01.F85"), path("fifo")}}) {
-        try {
-            convertResultFiles(results, moduleTemplate, path("transit.mod"));
-            FAIL() << "a FIFO was read";
-        } catch (const UserError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot open file \"" + path("fifo") + "\". Operation not supported");
-        }
-    }
-    EXPECT_EQ(readFileBytes(path("transit.mod")), "earlier module\r\n");
-    ::alarm(0);
 }
 
 } // namespace

@@ -11,18 +11,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
+
+// A new empty folder under the system's temporary folder, named `prefix`
+// and a random part; empty when none could be made.
+inline std::filesystem::path makeScratchFolder(const std::string& prefix) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error))
+            return candidate;
+    }
+    return {};
+}
 
 class ScratchFolderTest : public testing::Test {
 protected:
     void SetUp() override {
         mStartDir = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velunor-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
+        mDir = makeScratchFolder("velunor-test-");
+        ASSERT_FALSE(mDir.empty());
     }
     void TearDown() override {
         std::error_code ignored;
@@ -31,8 +44,16 @@ protected:
         std::filesystem::remove_all(mDir, ignored);
     }
 
-    // The full path of `name` in the folder.
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
+    // The full path of `name` in the folder; a "/" in `name` becomes the
+    // system's separator, as in the full paths of the file messages.
+    // Names are UTF-8 (a plain std::string would be read in the 8-bit code
+    // page on Windows).
+    std::string path(const std::string& name) const {
+        const std::u8string utf8 =
+            (mDir / std::filesystem::path(std::u8string(name.begin(), name.end())).make_preferred())
+                .u8string();
+        return std::string(utf8.begin(), utf8.end());
+    }
     // Makes the folder the working directory, for code that takes plain
     // file names.
     void enterFolder() const { std::filesystem::current_path(mDir); }

@@ -1,103 +1,26 @@
 #include "results/cli/batchconvert.h"
 
+#include "common/fileerror.h"
 #include "results/conversion.h"
-#include "tests/support/childprocess.h"
-#include "tests/support/scratchfolder.h"
+#include "tests/results/cli/batchconvertfixture.h"
+#include "tests/support/systemerrors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMarker = " POINT      1   ";
-
-// A results line whose value field (positions 26 to 34) is `field`.
-std::string valueLine(const std::string& field) {
-    return std::string(25, ' ') + field;
-}
-
-std::string templateText(int lines) {
-    std::string text;
-    for (int i = 0; i < lines; ++i)
-        text += "T" + std::to_string(i) + "\r\n";
-    return text;
-}
-
-// Three points, the third running to the end of the file: rows of 3, 2, 3
-// and 0 samples, with a skipped short field and a skipped field without "."
-// in row 1.
-std::string threePoints() {
-    const std::vector<std::string> lines{
-        kMarker,
-        valueLine("     1200"),
-        valueLine("   -850.5"),
-        valueLine("  12.345 "),
-        valueLine("  2500000"),
-        valueLine("2500000.0"),
-        " END",
-        "",
-        "",
-        "",
-        "",
-        kMarker,
-        valueLine("     2000"),
-        valueLine("   1500.5"),
-        " x",
-        " x",
-        " x",
-        " x",
-        " x",
-        kMarker,
-        valueLine("    -5000"),
-        valueLine("  -49999."),
-        valueLine("     7.25"),
-    };
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-class BatchConvert : public ScratchFolderTest {
-protected:
-    // A results file and its template in folder `dir`.
-    void writeCase(const std::string& dir, const std::string& results,
-                   int templateLines = 20) const {
-        writeFileBytes(path(dir + "/FT01.F85"), results);
-        writeFileBytes(path(dir + "/pusty.mod"), templateText(templateLines));
-    }
-
-    int run(const std::vector<std::string>& args) {
-        mOut.str({});
-        mErr.str({});
-        return runBatchConvert(args, mOut, mErr);
-    }
-
-    std::vector<std::string> filesUnder() const {
-        std::vector<std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(mDir))
-            files.push_back(fs::relative(entry.path(), mDir).string());
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-
-    std::ostringstream mOut;
-    std::ostringstream mErr;
-};
+using namespace batchconvert_test;
 
 // The results window converts with the working directory set to the
 // results file's folder and the plain names "pusty.mod" and "transit.mod".
@@ -189,10 +112,10 @@ TEST_F(BatchConvert, GoodFilesAreWrittenAndAFailedOneKeepsItsEarlierModule) {
     EXPECT_EQ(mErr.str(),
               path("badint/FT01.F85") + ": '  12.5   ' is not a valid integer value.\n" +
                   path("missing/FT01.F85") + ": Cannot open file \"" + path("missing/FT01.F85") +
-                  "\". No such file or directory.\n" + path("noseries/FT01.F85") +
+                  "\". " + systemErrorText(kNoSuchFolder) + ".\n" + path("noseries/FT01.F85") +
                   ": W pliku wyników nie znaleziono serii wartości punktu.\n" +
                   path("notemplate/FT01.F85") + ": Cannot open file \"" +
-                  path("notemplate/pusty.mod") + "\". No such file or directory.\n");
+                  path("notemplate/pusty.mod") + "\". " + systemErrorText(kNoSuchFile) + ".\n");
     EXPECT_EQ(readFileBytes(path("badint/transit.mod")), "earlier module\r\n");
     EXPECT_FALSE(fs::exists(mDir / "noseries/transit.mod"));
     EXPECT_FALSE(fs::exists(mDir / "notemplate/transit.mod"));
@@ -371,7 +294,7 @@ struct NoSampleCase {
     const char* name;
     std::string results;
     int templateLines;
-    const char* why; // "@" stands for the case's folder
+    const char* why; // "@/" stands for the case's folder
 };
 
 void PrintTo(const NoSampleCase& c, std::ostream* os) {
@@ -385,8 +308,8 @@ TEST_P(NoSample, FailsTheFileAndKeepsTheEarlierModule) {
     writeCase("a", c.results, c.templateLines);
     writeFileBytes(path("a/transit.mod"), "earlier module\r\n");
     std::string why = c.why;
-    if (const std::size_t at = why.find('@'); at != std::string::npos)
-        why.replace(at, 1, path("a"));
+    if (const std::size_t at = why.find("@/"); at != std::string::npos)
+        why.replace(at, 2, path("a/"));
 
     EXPECT_EQ(run({"--samples", path("a/samples.csv"), path("a/FT01.F85")}), 1);
     EXPECT_EQ(mErr.str(),
@@ -515,17 +438,11 @@ TEST_F(BatchConvert, ControlBytesFromFilesAndNamesReachTheTerminalEscaped) {
     writeCase("a", kMarker + "\n" + valueLine("\x1b[2Jabcde") + "\n");
     const std::string odd = path("zła\nnazwa\xc2\x9b");
     EXPECT_EQ(run({path("a/FT01.F85"), odd + "/FT01.F85"}), 1);
+    const std::string shown = path("zła\\x0anazwa\\xc2\\x9b");
     EXPECT_EQ(mErr.str(), path("a/FT01.F85") + ": '\\x1b[2Jabcde' is not a valid integer value.\n" +
-                              path("zła\\x0anazwa\\xc2\\x9b") + "/FT01.F85: Cannot open file \"" +
-                              path("zła\\x0anazwa\\xc2\\x9b") +
-                              "/FT01.F85\". No such file or directory.\n");
-}
-
-TEST_F(BatchConvert, ASamplesFileThatCannotBeWrittenIsNamed) {
-    writeCase("a", threePoints());
-    EXPECT_EQ(run({"--samples", "/dev/full", path("a/FT01.F85")}), 1);
-    EXPECT_EQ(mErr.str(),
-              path("a/FT01.F85") + ": nie zapisano próbek do '/dev/full': Stream write error.\n");
+                              shown + "/FT01.F85: Cannot open file \"" +
+                              path("zła\\x0anazwa\\xc2\\x9b/FT01.F85") + "\". " +
+                              systemErrorText(kNameWithALineBreak) + ".\n");
 }
 
 TEST_F(BatchConvert, AReportThatCannotBeWrittenFailsTheRun) {
@@ -535,44 +452,5 @@ TEST_F(BatchConvert, AReportThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(runBatchConvert({"--version"}, closed, mErr), 1);
     EXPECT_EQ(mErr.str(), "");
 }
-
-TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    ::close(channel[0]); // nobody will ever read
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        ::dup2(channel[1], STDOUT_FILENO);
-        ::execl(VELUNOR_CONVERT_PROGRAM, VELUNOR_CONVERT_PROGRAM, "--help",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(channel[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
-TEST_F(BatchConvert, RunningOutOfMemorySaysSo) {
-    // A sparse template far larger than the address space left to the
-    // child: holding it fails for want of memory. (A results file is read as
-    // a stream and never held whole.)
-    writeCase("a", "");
-    fs::resize_file(mDir / "a/pusty.mod", std::uintmax_t{3} << 30);
-    const std::string report = inChildProcess([&] {
-        const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
-        ::setrlimit(RLIMIT_AS, &limit);
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = runBatchConvert({path("a/FT01.F85")}, out, err);
-        return std::to_string(status) + " " + err.str();
-    });
-    EXPECT_EQ(report, "1 " + path("a/FT01.F85") + ": Out of memory.\n");
-}
-#endif
 
 } // namespace

@@ -1,0 +1,168 @@
+// File behaviour that rests on Windows: UTF-16 names, the system's full
+// paths and messages, file attributes, sharing, and starting a program.
+
+#include "common/fileerror.h"
+#include "common/linelist.h"
+#include "common/os.h"
+#include "common/safefile.h"
+#include "tests/common/filetest.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Started by the program-start test as a copy of this test program: with
+// VELUNOR_START_PROBE naming a folder, it waits (at most ten seconds) for
+// "go" there, writes "done" and ends, before any test runs.
+const bool kProbe = [] {
+    const wchar_t* folder = _wgetenv(L"VELUNOR_START_PROBE");
+    if (folder == nullptr)
+        return false;
+    const fs::path dir(folder);
+    for (int wait = 0; wait < 1000 && !fs::exists(dir / "go"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    writeFileBytes(dir / "done", fs::exists(dir / "go") ? "started" : "not released");
+    std::_Exit(0);
+}();
+
+DWORD attributesOf(const fs::path& file) {
+    return GetFileAttributesW(file.c_str());
+}
+
+TEST_F(FileTest, PolishNamesAreUtf8InsideAndUtf16OnDisk) {
+    const std::string name = "zażółć gęślą jaźń.mod";
+    const std::string file = os::fromPath(mDir) + "\\" + name;
+    saveFileSafely(file, "line\r\n");
+    // The name on disk, read back in UTF-16.
+    EXPECT_TRUE(
+        fs::exists(mDir / L"za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144.mod"));
+    LineList lines;
+    lines.loadFromFile(file);
+    EXPECT_EQ(lines.text(), "line\r\n");
+
+    const std::string missing = os::fromPath(mDir) + "\\brak pliku ąę.f05";
+    try {
+        lines.loadFromFile(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + missing + "\". " + systemErrorText(ERROR_FILE_NOT_FOUND));
+    }
+}
+
+TEST(FullPath, IsTheSystemsFullPath) {
+    const std::string here = os::fromPath(fs::current_path());
+    EXPECT_EQ(absolutePath("pusty.mod"), here + (here.back() == '\\' ? "" : "\\") + "pusty.mod");
+    // A full path stays as it is: no working directory in front of "C:\".
+    EXPECT_EQ(absolutePath("C:\\dane\\transit.mod"), "C:\\dane\\transit.mod");
+    EXPECT_EQ(absolutePath("C:/dane/../wyniki/FT01.F85"), "C:\\wyniki\\FT01.F85");
+}
+
+TEST(SystemErrorText, IsTheSystemsMessageWithoutItsEnding) {
+    for (const DWORD code :
+         {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION}) {
+        const std::string text = systemErrorText(static_cast<int>(code));
+        ASSERT_FALSE(text.empty()) << code;
+        // FormatMessageW ends its texts with a full stop and CR LF.
+        EXPECT_EQ(std::string(". \r\n").find(text.back()), std::string::npos) << code;
+    }
+    EXPECT_NE(systemErrorText(ERROR_FILE_NOT_FOUND), systemErrorText(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(FileTest, TheSavedFileIsNeitherHiddenNorTemporaryAndKeepsTheOldAttributes) {
+    const fs::path fresh = mDir / "new.mod";
+    saveFileSafely(os::fromPath(fresh), "new");
+    const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+    EXPECT_EQ(attributesOf(fresh) & flags, 0u);
+
+    const fs::path kept = mDir / "transit.mod";
+    writeFileBytes(os::fromPath(kept), "old");
+    ASSERT_TRUE(SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM));
+    saveFileSafely(os::fromPath(kept), "newer");
+    EXPECT_EQ(readFileBytes(os::fromPath(kept)), "newer");
+    EXPECT_EQ(attributesOf(kept) & (flags | FILE_ATTRIBUTE_SYSTEM), FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_EQ(entries(), 2u) << "a temporary file was left behind";
+}
+
+TEST_F(FileTest, ATargetHeldOpenByAnotherProgramKeepsItsBytesAndNoTemporaryIsLeft) {
+    const fs::path target = mDir / "transit.mod";
+    writeFileBytes(os::fromPath(target), "earlier module");
+    // Another program holding the file without sharing it for writing or
+    // deleting, as an editor may.
+    const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string message;
+    try {
+        saveFileSafely(os::fromPath(target), "new module");
+    } catch (const UserError& e) {
+        message = e.what();
+    }
+    CloseHandle(held);
+    EXPECT_EQ(message.rfind("Cannot create file \"" + os::fromPath(target) + "\". ", 0), 0u)
+        << message;
+    EXPECT_EQ(readFileBytes(os::fromPath(target)), "earlier module");
+    EXPECT_EQ(entries(), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(FileTest, APipeWhereAFileIsExpectedIsRefusedWithoutWaiting) {
+    // A pipe with a server waiting: opening it connects at once, and
+    // reading would wait for the server's bytes.
+    auto pipeServer = [](const std::string& name) {
+        return CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    };
+    const std::string pipe = "\\\\.\\pipe\\velunor-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE forLoad = pipeServer(pipe + "-load");
+    const HANDLE forSave = pipeServer(pipe + "-save");
+    ASSERT_NE(forLoad, INVALID_HANDLE_VALUE);
+    ASSERT_NE(forSave, INVALID_HANDLE_VALUE);
+    LineList lines;
+    const std::string loaded = errorOf([&] { lines.loadFromFile(pipe + "-load"); });
+    const std::string saved = errorOf([&] { saveFileSafely(pipe + "-save", "bytes"); });
+    CloseHandle(forLoad);
+    CloseHandle(forSave);
+    EXPECT_EQ(loaded,
+              "Cannot open file \"" + pipe + "-load\". " + systemErrorText(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(saved,
+              "Cannot create file \"" + pipe + "-save\". " + systemErrorText(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(FileTest, AProgramIsStartedWithoutWaitingForIt) {
+    // A folder with blanks, as "C:\Program Files\...": the whole path names
+    // the program.
+    const fs::path folder = mDir / "Program Files" / "SES 2006";
+    fs::create_directories(folder);
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const fs::path program = folder / "Sesbat.exe";
+    fs::copy_file(self, program);
+
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VELUNOR_START_PROBE", folder.c_str()));
+    os::startWindowsProgram(os::fromPath(program));
+    SetEnvironmentVariableW(L"VELUNOR_START_PROBE", nullptr);
+    // Had the start waited for the program, it would have ended by now.
+    EXPECT_FALSE(fs::exists(folder / "done"));
+    writeFileBytes(folder / "go", "");
+    for (int wait = 0; wait < 3000 && !fs::exists(folder / "done"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readFileBytes(folder / "done"), "started");
+    // The finished program no longer holds its file.
+    for (int wait = 0; wait < 500 && fs::exists(program); ++wait) {
+        std::error_code ignored;
+        fs::remove(program, ignored);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// The converter where it rests on POSIX facilities: a device that refuses
+// writes, a closed pipe as standard output, and an address-space limit set
+// in a child process.
+
+#include "tests/results/cli/batchconvertfixture.h"
+#include "tests/support/childprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace batchconvert_test;
+
+TEST_F(BatchConvert, ASamplesFileThatCannotBeWrittenIsNamed) {
+    writeCase("a", threePoints());
+    EXPECT_EQ(run({"--samples", "/dev/full", path("a/FT01.F85")}), 1);
+    EXPECT_EQ(mErr.str(),
+              path("a/FT01.F85") + ": nie zapisano próbek do '/dev/full': Stream write error.\n");
+}
+
+TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    ::close(channel[0]); // nobody will ever read
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        ::dup2(channel[1], STDOUT_FILENO);
+        ::execl(VELUNOR_CONVERT_PROGRAM, VELUNOR_CONVERT_PROGRAM, "--help",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+TEST_F(BatchConvert, RunningOutOfMemorySaysSo) {
+    // A sparse template far larger than the address space left to the
+    // child: holding it fails for want of memory. (A results file is read as
+    // a stream and never held whole.)
+    writeCase("a", "");
+    fs::resize_file(mDir / "a/pusty.mod", std::uintmax_t{3} << 30);
+    const std::string report = inChildProcess([&] {
+        const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = runBatchConvert({path("a/FT01.F85")}, out, err);
+        return std::to_string(status) + " " + err.str();
+    });
+    EXPECT_EQ(report, "1 " + path("a/FT01.F85") + ": Out of memory.\n");
+}
+#endif
+
+} // namespace
