@@ -2,19 +2,15 @@
 
 #include "common/fileerror.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kPage = 4096;
 
 void freeChunk(char* p) {
-    std::free(p);
+    ::operator delete (p, std::align_val_t{kPage});
 }
 
 } // namespace
@@ -24,13 +20,10 @@ FileReader::FileReader(const std::string& path)
     , mFile(openFileForReading(path)) {}
 
 std::size_t FileReader::read(char* into, std::size_t n) {
-    for (;;) {
-        const ssize_t got = ::read(mFile.fd(), into, n);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            throwCannotOpen(mPath, errno);
-    }
+    std::size_t got = 0;
+    if (const os::ErrorCode error = mFile.read(into, n, got))
+        throwCannotOpen(mPath, error);
+    return got;
 }
 
 std::string_view FileReader::next() {
@@ -38,10 +31,7 @@ std::string_view FileReader::next() {
         // Page-aligned: a copy out of the page cache into a buffer that
         // starts off a page boundary runs several times slower on some
         // virtual machines.
-        void* buffer = std::aligned_alloc(kPage, kChunk);
-        if (!buffer)
-            throw std::bad_alloc();
-        mChunk = {static_cast<char*>(buffer), freeChunk};
+        mChunk = {static_cast<char*>(::operator new (kChunk, std::align_val_t{kPage})), freeChunk};
     }
     return {mChunk.get(), read(mChunk.get(), kChunk)};
 }
@@ -50,11 +40,9 @@ char* FileReader::mapWhole() {
     if (mFile.size() == 0 || mFile.size() > SIZE_MAX)
         return nullptr;
     const auto size = static_cast<std::size_t>(mFile.size());
-    void* data =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, mFile.fd(), 0);
-    return data == MAP_FAILED ? nullptr : static_cast<char*>(data);
+    return mFile.map(size);
 }
 
 void FileReader::releaseMapping(char* data, std::size_t size) noexcept {
-    ::munmap(data, size);
+    ReadableFile::unmap(data, size);
 }

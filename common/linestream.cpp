@@ -19,9 +19,14 @@ const char* findByte(const char* p, const char* e, char c) {
 // The last CR or LF in [p, e), or null.
 const char* lastBreak(const char* p, const char* e) {
     const auto n = static_cast<std::size_t>(e - p);
+#if defined(__GLIBC__)
     const auto* cr = static_cast<const char*>(::memrchr(p, '\r', n));
     const auto* lf = static_cast<const char*>(::memrchr(p, '\n', n));
     return std::max(cr, lf, std::less<>());
+#else
+    const std::size_t at = std::string_view(p, n).find_last_of("\r\n");
+    return at == std::string_view::npos ? nullptr : p + at;
+#endif
 }
 
 const char* findText(const char* p, const char* e, std::string_view text) {

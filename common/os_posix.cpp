@@ -464,6 +464,16 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
     }
 }
 
+char* InputFile::map(std::size_t size) noexcept {
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE,
+                        static_cast<int>(mHandle), 0);
+    return data == MAP_FAILED ? nullptr : static_cast<char*>(data);
+}
+
+void InputFile::unmap(char* data, std::size_t size) noexcept {
+    ::munmap(data, size);
+}
+
 std::size_t bigBlockUnit() noexcept {
     return std::size_t{2} << 20; // a huge page
 }

@@ -443,7 +443,7 @@ TEST_F(FileConversion, LinesLongerThanAReadChunkAndFilesOverOneGibibyte) {
 
     // The same series at the start of a file of 5 GiB: sparse, so cheap to
     // make, and held whole it would exceed the capacity of a text box.
-    ASSERT_EQ(::truncate(path("FT01.F85").c_str(), std::int64_t{5} << 30), 0);
+    fs::resize_file(path("FT01.F85"), std::uintmax_t{5} << 30);
     ASSERT_GT(fs::file_size(path("FT01.F85")), size);
     expectRows(convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("transit.mod")),
                {3, 4, 5, 6});
