@@ -5,7 +5,9 @@
 #include "common/ui/platform.h"
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
+#ifdef VELUNOR_POINT_VIEWER
 #include "results/pointviewer.h"
+#endif
 #include "ui_form3.h"
 
 #include <QHideEvent>
@@ -99,12 +101,14 @@ void TForm3::FormDblClick(QPoint at) {
     const int point = chartAt({at.x(), at.y()});
     if (mCharts.empty() || point == 0)
         return;
+#ifdef VELUNOR_POINT_VIEWER
     QPointer<PointViewer>& viewer = mViewers[static_cast<std::size_t>(point - 1)];
     if (!viewer)
         viewer = new PointViewer(mWizard.platform, mSamples, point, mResultsPath, this);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
+#endif
 }
 
 void TForm3::hideEvent(QHideEvent* event) {
@@ -112,9 +116,11 @@ void TForm3::hideEvent(QHideEvent* event) {
     // A minimised window is hidden by the desktop, not by the step chain.
     if (event->spontaneous())
         return;
+#ifdef VELUNOR_POINT_VIEWER
     for (const QPointer<PointViewer>& viewer : mViewers)
         if (viewer)
             viewer->close();
+#endif
 }
 
 void TForm3::Button1Click() {
