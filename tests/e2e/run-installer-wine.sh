@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, unattended, in a prefix of its own: for
+# the current user and for every user it must put exactly the program folder
+# (plus its uninstaller) in place, with the Start-menu entry "Velunor" and
+# the entry among installed programs, and the installed programs must run;
+# the uninstaller must take all of that away again and leave the files a
+# user put into the folder.
+#
+#   run-installer-wine.sh SETUP_EXE DIST_DIR
+#
+# SETUP_EXE is velunor-VERSION-setup.exe, DIST_DIR the program folder it
+# was made from (BUILD_DIR/dist/velunor). Exit status: 0 passed, 1 failed,
+# 77 skipped (Wine is missing).
+set -euo pipefail
+
+[ $# -eq 2 ] || { echo "usage: $0 SETUP_EXE DIST_DIR" >&2; exit 2; }
+setup=$(realpath -- "$1")
+dist=$(realpath -- "$2")
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
+if [ -z "$wine" ]; then
+  echo "SKIP: wine64 is not installed (Debian: wine64)" >&2
+  exit 77
+fi
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+[ -f "$setup" ] || { echo "FAIL: no installer at $setup" >&2; exit 1; }
+[ -f "$dist/velunor.exe" ] || { echo "FAIL: no program folder at $dist" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velunor-setup.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=$work/home LC_ALL=C.UTF-8
+unset DISPLAY
+mkdir -m 700 "$HOME"
+trap '"$wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
+run_name=prefix
+fail() { echo "FAIL ($run_name): $*" >&2; exit 1; }
+
+# Runs a Windows program and waits until every process it started has ended
+# (the uninstaller runs on from a copy of itself).
+run_windows() {
+  "$wine" "$@" </dev/null >"$work/run.log" 2>&1 || fail "$* failed: $(cat "$work/run.log")"
+  "$wineserver" -w
+}
+run_windows wineboot -i
+drive_c=$WINEPREFIX/drive_c
+user=$(find "$drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -printf '%f\n' | head -n 1)
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Velunor'
+
+listing() { (cd "$1" && find . -type f | LC_ALL=C sort); }
+reg_value() {  # $1 = HKCU or HKLM, $2 = value name
+  "$wine" reg query "$1\\$uninstall_key" /v "$2" 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+
+check_mode() {  # $1 = /CurrentUser or /AllUsers, $2 = folder, $3 = Start menu, $4 = hive
+  local mode=$1 folder=$2 menu=$3 hive=$4
+  run_name="install $mode"
+  run_windows "$setup" /S "$mode"
+  [ -d "$folder" ] || fail "nothing installed into $folder"
+  diff <({ listing "$dist"; echo ./odinstaluj.exe; } | LC_ALL=C sort) <(listing "$folder") >&2 ||
+    fail "the installed folder differs from the program folder"
+  cmp "$dist/velunor.exe" "$folder/velunor.exe" || fail "velunor.exe differs"
+  [ -f "$menu/Velunor.lnk" ] || fail "no Start-menu entry in $menu"
+  [ "$(reg_value "$hive" DisplayName)" = Velunor ] || fail "no entry among installed programs"
+  [ -n "$(reg_value "$hive" DisplayVersion)" ] || fail "the entry has no version"
+  "$wine" "$folder/velunor-convert.exe" --version </dev/null >"$work/version.txt" 2>&1 ||
+    fail "the installed velunor-convert.exe does not run: $(cat "$work/version.txt")"
+  grep -q '^velunor-convert ' "$work/version.txt" ||
+    fail "the installed velunor-convert.exe says: $(cat "$work/version.txt")"
+  echo "ok: $run_name"
+
+  run_name="uninstall $mode"
+  echo "notatki" >"$folder/moje-notatki.txt"
+  run_windows "$folder/odinstaluj.exe" /S "$mode"
+  [ "$(listing "$folder")" = ./moje-notatki.txt ] ||
+    fail "the folder holds after uninstalling:
+$(listing "$folder")"
+  [ ! -e "$menu/Velunor.lnk" ] || fail "the Start-menu entry stayed"
+  [ -z "$(reg_value "$hive" DisplayName)" ] || fail "the entry among installed programs stayed"
+  rm -rf "$folder"
+  echo "ok: $run_name"
+}
+
+check_mode /CurrentUser "$drive_c/users/$user/AppData/Local/Programs/Velunor" \
+  "$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs" HKCU
+check_mode /AllUsers "$drive_c/Program Files/Velunor" \
+  "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" HKLM
+
+echo "PASS: installer under Wine"
