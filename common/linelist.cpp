@@ -1,6 +1,7 @@
 #include "common/linelist.h"
 
 #include "common/fileerror.h"
+#include "common/filereader.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 
@@ -16,8 +17,8 @@ namespace {
 // Appends bytes that hold no NUL to a text, storing every break as CR LF and
 // recording the offset after each break. `skipLf` carries a CR that ended
 // the previous piece: an LF that starts this piece belongs to it.
-void appendNormalised(TextBuffer& text, std::vector<std::uint32_t>& starts, const char* p,
-                      const char* e, bool& skipLf) {
+void appendNormalised(TextBuffer& text, LineStarts& starts, const char* p, const char* e,
+                      bool& skipLf) {
     const char* nextCr = nullptr;
     const char* nextLf = nullptr;
     auto find = [e](const char* from, char c) {
@@ -52,12 +53,45 @@ void appendNormalised(TextBuffer& text, std::vector<std::uint32_t>& starts, cons
     }
 }
 
+#if defined(__SSE2__)
+constexpr std::size_t kNotCrLf = static_cast<std::size_t>(-1);
+
+// Sixteen bytes at a time from `pos`: a block is fine when its LF bits are
+// its CR bits moved on by one (a CR in its last byte carries into the next
+// block), and the offsets after its breaks go to `starts`. The scan then
+// keeps up with reading the file. Returns where the blocks stopped (at a
+// block holding a NUL, or with fewer than 16 bytes left), or kNotCrLf when a
+// break there is no CR LF.
+std::size_t crLfBlocks(const char* base, std::size_t pos, std::size_t end, LineStarts& starts) {
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i nuls = _mm_setzero_si128();
+    unsigned carry = 0;
+    for (; pos + 16 <= end; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)) != 0)
+            break;
+        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+        if ((((cr << 1) & 0xFFFFu) | carry) != lf)
+            return kNotCrLf;
+        carry = cr >> 15;
+        for (unsigned m = lf; m != 0; m &= m - 1)
+            starts.push_back(
+                static_cast<std::uint32_t>(pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1));
+    }
+    if (carry != 0 && (pos >= end || base[pos] != '\n'))
+        return kNotCrLf;
+    return pos;
+}
+#endif
+
 // Settles bytes that were just placed at the end of the text: cuts at a NUL
 // and normalises the breaks. Text whose breaks are all CR LF already (the
 // usual case) stays where it was read and is only indexed.
 class Loader {
 public:
-    Loader(TextBuffer& text, std::vector<std::uint32_t>& starts)
+    Loader(TextBuffer& text, LineStarts& starts)
         : mText(text)
         , mStarts(starts) {}
 
@@ -87,6 +121,10 @@ public:
         }
         return !mEnded;
     }
+
+    // For a whole text: true when its breaks need no rewriting up to its
+    // first NUL, to which `end` is then moved; the index is then complete.
+    bool allCrLf(std::size_t& end) { return fastPath(0, end); }
 
 private:
     // One pass over [from, end), eight bytes at a time: true when every LF
@@ -119,28 +157,8 @@ private:
             return c == '\0' ? -1 : 1;
         };
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: the block is fine when its LF bits are its
-        // CR bits moved on by one (a CR in the last byte carries into the
-        // next block). The scan then keeps up with reading the file; a block
-        // with a NUL is left to the byte loop below.
-        const __m128i crs = _mm_set1_epi8('\r');
-        const __m128i lfs = _mm_set1_epi8('\n');
-        const __m128i nuls = _mm_setzero_si128();
-        unsigned carry = 0;
-        for (; pos + 16 <= end; pos += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)) != 0)
-                break;
-            const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
-            const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-            if ((((cr << 1) & 0xFFFFu) | carry) != lf)
-                return false;
-            carry = cr >> 15;
-            for (unsigned m = lf; m != 0; m &= m - 1)
-                mStarts.push_back(static_cast<std::uint32_t>(
-                    pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1));
-        }
-        if (carry != 0 && (pos >= end || base[pos] != '\n'))
+        pos = crLfBlocks(base, pos, end, mStarts);
+        if (pos == kNotCrLf)
             return false;
 #endif
         while (pos < end) {
@@ -167,7 +185,7 @@ private:
     }
 
     TextBuffer& mText;
-    std::vector<std::uint32_t>& mStarts;
+    LineStarts& mStarts;
     std::string mSide;
     bool mSkipLf = false;
     bool mEnded = false;
@@ -184,7 +202,7 @@ std::string normaliseLine(const std::string& line, bool& breaks) {
         return std::string(bytes);
     breaks = true;
     TextBuffer text;
-    std::vector<std::uint32_t> ignored;
+    LineStarts ignored;
     bool skipLf = false;
     appendNormalised(text, ignored, bytes.data(), bytes.data() + bytes.size(), skipLf);
     return std::string(text.view());
@@ -310,7 +328,7 @@ void LineList::clear() noexcept {
 
 void LineList::setText(std::string_view bytes) {
     TextBuffer text;
-    std::vector<std::uint32_t> starts{0};
+    LineStarts starts{0};
     text.reserve(bytes.size() + bytes.size() / 64 + 16);
     Loader loader(text, starts);
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
@@ -328,21 +346,17 @@ void LineList::setText(std::string_view bytes) {
 }
 
 void LineList::loadFromFile(const std::string& path) {
-    ReadableFile file = openFileForReading(path);
+    FileReader file(path);
+    if (char* mapped = file.mapWhole())
+        return loadMapped(mapped, static_cast<std::size_t>(file.size()));
+
+    // A file whose size the system does not know ahead: read in chunks.
     TextBuffer text;
-    std::vector<std::uint32_t> starts{0};
-    if (file.size() > 0) {
-        const auto size = static_cast<std::size_t>(
-            std::min<std::uint64_t>(file.size(), std::uint64_t{mCapacity} + 1));
-        text.reserve(size + size / 64 + kChunk);
-        starts.reserve(size / 32);
-    }
+    LineStarts starts{0};
     Loader loader(text, starts);
     for (;;) {
         char* into = text.spare(kChunk);
-        std::size_t got = 0;
-        if (const os::ErrorCode error = file.read(into, kChunk, got))
-            throwCannotOpen(path, error);
+        const std::size_t got = file.read(into, kChunk);
         if (got == 0)
             break;
         text.commit(got);
@@ -352,6 +366,26 @@ void LineList::loadFromFile(const std::string& path) {
         if (!more)
             break;
     }
+    mText.swap(text);
+    mStarts.swap(starts);
+}
+
+// The mapping stays the text when its breaks are all CR LF: no fresh memory
+// is zeroed and nothing is copied. Otherwise the breaks are rewritten into
+// memory of its own, as setText does, and the mapping goes.
+void LineList::loadMapped(char* data, std::size_t size) {
+    TextBuffer text;
+    text.adoptFileMapping(data, size);
+    // Past the capacity nothing more needs a look: the text either ended at
+    // a NUL before it or does not fit.
+    std::size_t end = std::min(size, mCapacity + 1);
+    LineStarts starts{0};
+    starts.reserve(end / 32 + 1);
+    if (!Loader(text, starts).allCrLf(end))
+        return setText(text.view().substr(0, std::min(size, mCapacity + 1)));
+    if (end > mCapacity)
+        throwCapacity();
+    text.truncate(end);
     mText.swap(text);
     mStarts.swap(starts);
 }

@@ -15,6 +15,10 @@
 //
 // Every operation is linear in the size of the text it touches; loading a
 // file reads it once, in chunks.
+// Line start offsets: a text of 100 MB has millions, so they live on huge
+// pages like the text.
+using LineStarts = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
+
 class LineList {
 public:
     static constexpr std::size_t kMemoCapacity = 2147483647; // 2^31 - 1 bytes
@@ -53,7 +57,9 @@ public:
     // The text exactly as held.
     std::string_view text() const noexcept { return mText.view(); }
 
-    // As setText with the file's bytes. Throws UserError "Cannot open file
+    // As setText with the file's bytes. A file whose breaks are all CR LF
+    // already is mapped, not copied: its text is the file's pages until the
+    // first edit. Throws UserError "Cannot open file
     // ..." when the file cannot be opened or read or is no regular file (a
     // folder, a FIFO, a device; see openFileForReading), or
     // "Text exceeds memo capacity"; the previous text then stays.
@@ -62,6 +68,7 @@ public:
     void saveToFile(const std::string& path) const;
 
 private:
+    void loadMapped(char* data, std::size_t size);
     std::size_t lineEnd(int i) const noexcept;
     void insertOne(int i, const std::string& normalisedLine);
     void splice(std::size_t pos, std::string_view piece, std::size_t insertAt);
@@ -70,5 +77,5 @@ private:
     TextBuffer mText;
     // Offset 0 and the offset after every CR LF. When the text is empty or
     // ends with a break, the last entry starts no line.
-    std::vector<std::uint32_t> mStarts{0};
+    LineStarts mStarts{0};
 };

@@ -34,13 +34,15 @@ TextBuffer::~TextBuffer() {
 }
 
 void TextBuffer::release() noexcept {
-    if (mMapped)
+    if (mFileBacked)
+        os::InputFile::unmap(mData, mCapacity);
+    else if (mMapped)
         os::freeBig(mData, mCapacity);
     else
         std::free(mData);
     mData = nullptr;
     mSize = mCapacity = 0;
-    mMapped = false;
+    mMapped = mFileBacked = false;
 }
 
 void TextBuffer::swap(TextBuffer& other) noexcept {
@@ -48,11 +50,29 @@ void TextBuffer::swap(TextBuffer& other) noexcept {
     std::swap(mSize, other.mSize);
     std::swap(mCapacity, other.mCapacity);
     std::swap(mMapped, other.mMapped);
+    std::swap(mFileBacked, other.mFileBacked);
+}
+
+void TextBuffer::adoptFileMapping(char* data, std::size_t size) noexcept {
+    release();
+    mData = data;
+    mSize = mCapacity = size;
+    mMapped = mFileBacked = true;
 }
 
 void TextBuffer::reserve(std::size_t capacity) {
     if (capacity <= mCapacity)
         return;
+    if (mFileBacked) {
+        // A file mapping cannot grow: past the file's end there is nothing
+        // to read.
+        TextBuffer own;
+        own.reserve(capacity);
+        std::memcpy(own.mData, mData, mSize);
+        own.mSize = mSize;
+        swap(own);
+        return;
+    }
     if (capacity < kMapThreshold) {
         void* grown = std::realloc(mMapped ? nullptr : mData, capacity);
         if (!grown)
@@ -110,4 +130,24 @@ void TextBuffer::erase(std::size_t pos, std::size_t n) noexcept {
         n = mSize - pos;
     std::memmove(mData + pos, mData + pos + n, mSize - pos - n);
     mSize -= n;
+}
+
+void* allocateLarge(std::size_t bytes) {
+    if (bytes < kMapThreshold) {
+        void* p = std::malloc(bytes);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    void* p = os::allocateBig(roundUp(bytes, os::bigBlockUnit()));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void releaseLarge(void* p, std::size_t bytes) noexcept {
+    if (bytes < kMapThreshold)
+        std::free(p);
+    else
+        os::freeBig(p, roundUp(bytes, os::bigBlockUnit()));
 }

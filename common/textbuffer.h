@@ -27,6 +27,12 @@ public:
     char* spare(std::size_t extra);
     void commit(std::size_t n) noexcept { mSize += n; }
 
+    // Takes over a file mapped copy-on-write (see FileReader::mapWhole) as
+    // the text, without copying it: the buffer unmaps it when done with it,
+    // and the first change that needs more room moves the text into memory
+    // of its own.
+    void adoptFileMapping(char* data, std::size_t size) noexcept;
+
     void reserve(std::size_t capacity);
     void append(std::string_view bytes);
     void insert(std::size_t pos, std::string_view bytes);
@@ -42,4 +48,20 @@ private:
     std::size_t mSize = 0;
     std::size_t mCapacity = 0;
     bool mMapped = false;
+    bool mFileBacked = false;
+};
+
+// Memory of `bytes` bytes: from the system and asked for huge pages from 4
+// MiB on, from the heap below. Throws std::bad_alloc.
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* p, std::size_t bytes) noexcept;
+
+// An allocator for large arrays (a text's line index) on huge pages.
+template <typename T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
 };

@@ -33,6 +33,33 @@ TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     EXPECT_EQ(readFileBytes(path("out.txt")), expected);
 }
 
+// A file whose breaks are all CR LF is held as mapped; any other is
+// rewritten. Either way the list is what setText makes of the same bytes.
+TEST_F(FileTest, LoadHoldsWhatSetTextHoldsAndEditsNeverReachTheFile) {
+    const std::string longLines = std::string(5000, 'a') + "\r\n" + std::string(3 << 20, 'b');
+    for (const std::string& bytes :
+         {std::string("one\r\ntwo\r\n"), std::string("one\r\ntwo"), std::string("a\r\nb\nc\rd\r"),
+          std::string("x\r\ny\0z\r\n", 8), std::string("ends in CR\r"), longLines,
+          longLines + "\r\nc\rd"}) {
+        writeFileBytes(path("in.txt"), bytes);
+        LineList loaded;
+        loaded.loadFromFile(path("in.txt"));
+        LineList expected;
+        expected.setText(bytes);
+        ASSERT_EQ(loaded.text(), expected.text());
+        ASSERT_EQ(loaded.count(), expected.count());
+        for (int i = 0; i < expected.count(); ++i)
+            EXPECT_EQ(loaded.get(i), expected.get(i)) << i;
+
+        loaded.erase(0);
+        expected.erase(0);
+        loaded.insert(1, "inserted");
+        expected.insert(1, "inserted");
+        EXPECT_EQ(loaded.text(), expected.text());
+        EXPECT_EQ(readFileBytes(path("in.txt")), bytes);
+    }
+}
+
 TEST_F(FileTest, LoadingAgainReplacesThePreviousText) {
     writeFileBytes(path("a"), "one\r\ntwo");
     writeFileBytes(path("b"), "three\n");

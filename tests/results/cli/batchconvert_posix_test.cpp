@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,13 +48,20 @@ TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
 #if !defined(__SANITIZE_ADDRESS__)
 
 TEST_F(BatchConvert, RunningOutOfMemorySaysSo) {
-    // A sparse template far larger than the address space left to the
-    // child: holding it fails for want of memory. (A results file is read as
-    // a stream and never held whole.)
-    writeCase("a", "");
-    fs::resize_file(mDir / "a/pusty.mod", std::uintmax_t{3} << 30);
+    // A template of 64 MiB in a child whose address space has room for 16
+    // MiB more: it can be neither mapped nor held. (A results file is read
+    // as a stream and never held whole.)
+    writeCase("a", kMarker + "\r\n");
+    writeFileBytes(path("a/pusty.mod"), std::string(std::size_t{64} << 20, 'x'));
     const std::string report = inChildProcess([&] {
-        const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        std::ifstream memory("/proc/self/status");
+        std::string line;
+        std::size_t usedKiB = 0;
+        while (std::getline(memory, line))
+            if (line.rfind("VmSize:", 0) == 0)
+                usedKiB = std::stoul(line.substr(7));
+        const rlimit limit{(usedKiB << 10) + (std::size_t{16} << 20),
+                           (usedKiB << 10) + (std::size_t{16} << 20)};
         ::setrlimit(RLIMIT_AS, &limit);
         std::ostringstream out;
         std::ostringstream err;
