@@ -1,25 +1,23 @@
-// Core speed against a floor measured in the same run on the same bytes:
-// reading the file and counting its lines with memchr. The files are made by
-// tools/run-benchmarks and named in VELUNOR_BENCH_DIR.
+// Core speed against floors measured in the same run on the same bytes. The
+// files are made by tools/run-benchmarks and named in VELUNOR_BENCH_DIR.
 //
-// "core_bench --peak-memory RESULTS TEMPLATE MODULE" runs one results
-// conversion instead and prints the process's peak resident size, so that
-// the figure is not mixed with what the benchmarks themselves allocated.
+// Floors: reading the file in 1 MiB chunks into a page-aligned buffer and
+// counting its line feeds; mapping the file and counting them (what a load
+// that holds the file's own pages cannot beat); writing the same bytes to a
+// new file and flushing it to disk (what a save that must survive a power
+// cut cannot beat).
 
 #include "common/linelist.h"
-#include "common/usererror.h"
-#include "results/conversion.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,30 +28,86 @@ std::string benchFile(const char* name) {
     return std::string(dir ? dir : ".") + "/" + name;
 }
 
-// The floor: one read of the file in 1 MiB chunks, counting line feeds.
+std::size_t countLineFeeds(const char* p, const char* e) {
+    std::size_t lines = 0;
+    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(e - p))) {
+        ++lines;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return lines;
+}
+
 std::size_t readAndCountLines(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
         return 0;
     constexpr std::size_t kChunk = 1 << 20;
-    const auto buffer = std::make_unique<char[]>(kChunk);
+    // Page-aligned: 16 bytes off a page, the copy out of the page cache runs
+    // several times slower on some virtual machines, and the floor would
+    // measure that instead of the read.
+    const std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(4096, kChunk)), &std::free);
     std::size_t lines = 0;
-    for (ssize_t got; (got = ::read(fd, buffer.get(), kChunk)) > 0;) {
-        const char* p = buffer.get();
-        const char* e = p + got;
-        while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(e - p))) {
-            ++lines;
-            p = static_cast<const char*>(hit) + 1;
-        }
-    }
+    for (ssize_t got; (got = ::read(fd, buffer.get(), kChunk)) > 0;)
+        lines += countLineFeeds(buffer.get(), buffer.get() + got);
     ::close(fd);
     return lines;
+}
+
+std::size_t mapAndCountLines(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED)
+        return 0;
+    const char* p = static_cast<const char*>(data);
+    const std::size_t lines = countLineFeeds(p, p + size);
+    ::munmap(data, size);
+    return lines;
+}
+
+// Writes the bytes to a new file beside the target, flushes it and renames
+// it over the target.
+void writeAndFlush(const std::string& target, std::string_view bytes) {
+    const std::string temporary = target + ".floor";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (put <= 0)
+            break;
+        at += static_cast<std::size_t>(put);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    std::rename(temporary.c_str(), target.c_str());
 }
 
 void Floor_ReadCountLines(benchmark::State& state, const char* name) {
     const std::string path = benchFile(name);
     for (auto _ : state)
         benchmark::DoNotOptimize(readAndCountLines(path));
+}
+
+void Floor_MapCountLines(benchmark::State& state, const char* name) {
+    const std::string path = benchFile(name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mapAndCountLines(path));
+}
+
+void Floor_WriteFlush(benchmark::State& state, const char* name) {
+    LineList lines;
+    lines.loadFromFile(benchFile(name));
+    const std::string target = benchFile("saved.out");
+    for (auto _ : state)
+        writeAndFlush(target, lines.text());
+    std::remove(target.c_str());
 }
 
 void LineList_Load(benchmark::State& state, const char* name) {
@@ -74,65 +128,16 @@ void LineList_Save(benchmark::State& state, const char* name) {
     std::remove(target.c_str());
 }
 
-// The whole results step on files: load, marker scan, the four rows and the
-// module save (which flushes the module to disk, as every save does).
-void Conversion_Files(benchmark::State& state, const char* name) {
-    const std::string results = benchFile(name);
-    const std::string moduleTemplate = benchFile("pusty.mod");
-    const std::string module = benchFile("transit.mod");
-    for (auto _ : state) {
-        try {
-            const ConversionResult result = convertResultFiles(results, moduleTemplate, module);
-            benchmark::DoNotOptimize(result.assignmentLines);
-        } catch (const UserError& error) {
-            state.SkipWithError(error.what());
-            break;
-        }
-    }
-    std::remove(module.c_str());
-}
-
-// Prints "<peak resident KiB> <results file bytes>" after one conversion.
-int peakMemory(const char* results, const char* moduleTemplate, const char* module) {
-    struct stat st {};
-    if (::stat(results, &st) != 0) {
-        std::perror(results);
-        return 2;
-    }
-    try {
-        const ConversionResult result = convertResultFiles(results, moduleTemplate, module);
-        if (result.assignmentLines == 0) {
-            std::fprintf(stderr, "conversion wrote no assignment line\n");
-            return 2;
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 2;
-    }
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld %lld\n", usage.ru_maxrss, static_cast<long long>(st.st_size));
-    return 0;
-}
-
 } // namespace
 
-BENCHMARK_CAPTURE(Floor_ReadCountLines, input10, "input-10mb.f05")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineList_Load, input10, "input-10mb.f05")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineList_Save, input10, "input-10mb.f05")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Floor_ReadCountLines, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineList_Load, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LineList_Save, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
+#define VELUNOR_BENCH_FILE(suffix, file)                                                           \
+    BENCHMARK_CAPTURE(Floor_ReadCountLines, suffix, file)->Unit(benchmark::kMillisecond);          \
+    BENCHMARK_CAPTURE(Floor_MapCountLines, suffix, file)->Unit(benchmark::kMillisecond);           \
+    BENCHMARK_CAPTURE(LineList_Load, suffix, file)->Unit(benchmark::kMillisecond);                 \
+    BENCHMARK_CAPTURE(Floor_WriteFlush, suffix, file)->Unit(benchmark::kMillisecond);              \
+    BENCHMARK_CAPTURE(LineList_Save, suffix, file)->Unit(benchmark::kMillisecond)
 
-BENCHMARK_CAPTURE(Conversion_Files, results100, "FT-100mb.F85")->Unit(benchmark::kMillisecond);
+VELUNOR_BENCH_FILE(input10, "input-10mb.f05");
+VELUNOR_BENCH_FILE(results100, "FT-100mb.F85");
 
-int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--peak-memory") == 0)
-        return peakMemory(argv[2], argv[3], argv[4]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

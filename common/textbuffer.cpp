@@ -60,19 +60,21 @@ void TextBuffer::adoptFileMapping(char* data, std::size_t size) noexcept {
     mMapped = mFileBacked = true;
 }
 
+// A file mapping cannot grow (past the file's end there is nothing to
+// read): the text moves into memory of its own.
+void TextBuffer::own(std::size_t capacity) {
+    TextBuffer own;
+    own.reserve(capacity);
+    std::memcpy(own.mData, mData, mSize);
+    own.mSize = mSize;
+    swap(own);
+}
+
 void TextBuffer::reserve(std::size_t capacity) {
     if (capacity <= mCapacity)
         return;
-    if (mFileBacked) {
-        // A file mapping cannot grow: past the file's end there is nothing
-        // to read.
-        TextBuffer own;
-        own.reserve(capacity);
-        std::memcpy(own.mData, mData, mSize);
-        own.mSize = mSize;
-        swap(own);
-        return;
-    }
+    if (mFileBacked)
+        return own(capacity);
     if (capacity < kMapThreshold) {
         void* grown = std::realloc(mMapped ? nullptr : mData, capacity);
         if (!grown)

@@ -17,7 +17,6 @@ public:
     ~TextBuffer();
 
     const char* data() const noexcept { return mData; }
-    char* data() noexcept { return mData; }
     std::size_t size() const noexcept { return mSize; }
     bool empty() const noexcept { return mSize == 0; }
     std::string_view view() const noexcept { return {mData, mSize}; }
@@ -43,6 +42,7 @@ public:
 
 private:
     void release() noexcept;
+    void own(std::size_t capacity);
 
     char* mData = nullptr;
     std::size_t mSize = 0;
