@@ -4,8 +4,8 @@
 // Floors: reading the file in 1 MiB chunks into a page-aligned buffer and
 // counting its line feeds; mapping the file and counting them (what a load
 // that holds the file's own pages cannot beat); writing the same bytes to a
-// new file and flushing it to disk (what a save that must survive a power
-// cut cannot beat).
+// new file and flushing it and its folder to disk (what a save that must
+// survive a power cut cannot beat).
 
 #include "common/linelist.h"
 
@@ -71,8 +71,9 @@ std::size_t mapAndCountLines(const std::string& path) {
     return lines;
 }
 
-// Writes the bytes to a new file beside the target, flushes it and renames
-// it over the target.
+// Writes the bytes to a new file beside the target, flushes it, renames it
+// over the target and flushes the folder: the least a save that survives a
+// power cut does.
 void writeAndFlush(const std::string& target, std::string_view bytes) {
     const std::string temporary = target + ".floor";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -87,6 +88,12 @@ void writeAndFlush(const std::string& target, std::string_view bytes) {
     ::fsync(fd);
     ::close(fd);
     std::rename(temporary.c_str(), target.c_str());
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 void Floor_ReadCountLines(benchmark::State& state, const char* name) {

@@ -1,0 +1,141 @@
+// Start-up as the user sees it, timed from outside the program: from the
+// moment the process is started until the X server reports the first
+// drawing into one of its windows (a DAMAGE event), after which the program
+// is ended. Works for any X client, so the shipped program and a bare Qt
+// program are timed alike.
+//
+//   xfirstpaint PROGRAM [ARG...]   prints the milliseconds; exit status 1
+//                                  when the program ends or ten seconds
+//                                  pass before it draws, 2 on a usage or
+//                                  display error
+//
+// The DAMAGE extension's requests are sent by hand from its protocol header
+// (x11proto-dev), which Xlib's development files bring along.
+
+// The standard headers first: Xlibint.h defines min and max as macros.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/extensions/damageproto.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int gDamageOpcode = 0;
+
+// Xlib drops events it does not know; this one keeps a damage report's
+// window.
+Bool damageToEvent(Display*, XEvent* event, xEvent* wire) {
+    const auto* notify = reinterpret_cast<const xDamageNotifyEvent*>(wire);
+    event->xany.type = notify->type & 0x7F;
+    event->xany.window = notify->drawable;
+    return True;
+}
+
+// Xlib's request macros name the display "dpy".
+bool queryDamageVersion(Display* dpy) {
+    LockDisplay(dpy);
+    xDamageQueryVersionReq* request = nullptr;
+    GetReq(DamageQueryVersion, request);
+    request->reqType = static_cast<CARD8>(gDamageOpcode);
+    request->damageReqType = X_DamageQueryVersion;
+    request->majorVersion = DAMAGE_MAJOR;
+    request->minorVersion = DAMAGE_MINOR;
+    xDamageQueryVersionReply reply{};
+    const Status ok = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
+    UnlockDisplay(dpy);
+    SyncHandle();
+    return ok != 0;
+}
+
+void watchDamage(Display* dpy, Window window) {
+    LockDisplay(dpy);
+    xDamageCreateReq* request = nullptr;
+    GetReq(DamageCreate, request);
+    request->reqType = static_cast<CARD8>(gDamageOpcode);
+    request->damageReqType = X_DamageCreate;
+    request->damage = static_cast<CARD32>(XAllocID(dpy));
+    request->drawable = static_cast<CARD32>(window);
+    request->level = XDamageReportNonEmpty;
+    UnlockDisplay(dpy);
+    SyncHandle();
+}
+
+// Watches every top-level window the program makes until one is drawn on;
+// 0 then, 1 when the program ends or ten seconds pass first.
+int waitForFirstDrawing(Display* display, Window root, int damageEvent, pid_t child,
+                        Clock::time_point start) {
+    const Clock::time_point deadline = start + std::chrono::seconds(10);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+                watchDamage(display, event.xcreatewindow.window);
+            } else if (event.type == damageEvent + XDamageNotify) {
+                const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+                std::printf("%.3f\n", took.count());
+                return 0;
+            }
+        }
+        XFlush(display);
+        if (Clock::now() > deadline || waitpid(child, nullptr, WNOHANG) == child) {
+            std::fprintf(stderr, "xfirstpaint: the program drew nothing\n");
+            return 1;
+        }
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, 10);
+    }
+}
+
+int ignoreErrors(Display*, XErrorEvent*) {
+    // A window the program destroys before we watch it.
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: xfirstpaint PROGRAM [ARG...]\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "xfirstpaint: cannot open the display\n");
+        return 2;
+    }
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!XQueryExtension(display, DAMAGE_NAME, &gDamageOpcode, &damageEvent, &damageError) ||
+        !queryDamageVersion(display)) {
+        std::fprintf(stderr, "xfirstpaint: the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    XESetWireToEvent(display, damageEvent + XDamageNotify, damageToEvent);
+    XSetErrorHandler(ignoreErrors);
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[1], argv + 1);
+        std::perror(argv[1]);
+        _exit(127);
+    }
+
+    const int status = waitForFirstDrawing(display, root, damageEvent, child, start);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    XCloseDisplay(display);
+    return status;
+}
