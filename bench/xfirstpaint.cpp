@@ -1,7 +1,7 @@
 // Start-up as the user sees it, timed from outside the program: from the
 // moment the process is started until the X server reports the first
-// drawing into one of its windows (a DAMAGE event), after which the program
-// is ended. Works for any X client, so the shipped program and a bare Qt
+// drawing on the screen (a DAMAGE event; nothing else runs on the server),
+// after which the program is ended. Works for any X client, so the shipped program and a bare Qt
 // program are timed alike.
 //
 //   xfirstpaint PROGRAM [ARG...]   prints the milliseconds; exit status 1
@@ -55,31 +55,44 @@ bool queryDamageVersion(Display* dpy) {
     return ok != 0;
 }
 
-void watchDamage(Display* dpy, Window window) {
+XID watchDamage(Display* dpy, Window window) {
     LockDisplay(dpy);
     xDamageCreateReq* request = nullptr;
     GetReq(DamageCreate, request);
     request->reqType = static_cast<CARD8>(gDamageOpcode);
     request->damageReqType = X_DamageCreate;
-    request->damage = static_cast<CARD32>(XAllocID(dpy));
+    const XID damage = XAllocID(dpy);
+    request->damage = static_cast<CARD32>(damage);
     request->drawable = static_cast<CARD32>(window);
     request->level = XDamageReportNonEmpty;
     UnlockDisplay(dpy);
     SyncHandle();
+    return damage;
 }
 
-// Watches every top-level window the program makes until one is drawn on;
-// 0 then, 1 when the program ends or ten seconds pass first.
-int waitForFirstDrawing(Display* display, Window root, int damageEvent, pid_t child,
-                        Clock::time_point start) {
+// Empties the damage gathered so far, so that the next report is new.
+void clearDamage(Display* dpy, XID damage) {
+    LockDisplay(dpy);
+    xDamageSubtractReq* request = nullptr;
+    GetReq(DamageSubtract, request);
+    request->reqType = static_cast<CARD8>(gDamageOpcode);
+    request->damageReqType = X_DamageSubtract;
+    request->damage = static_cast<CARD32>(damage);
+    request->repair = None;
+    request->parts = None;
+    UnlockDisplay(dpy);
+    SyncHandle();
+}
+
+// Waits until something is drawn on the screen; 0 then, 1 when the program
+// ends or ten seconds pass first.
+int waitForFirstDrawing(Display* display, int damageEvent, pid_t child, Clock::time_point start) {
     const Clock::time_point deadline = start + std::chrono::seconds(10);
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
-                watchDamage(display, event.xcreatewindow.window);
-            } else if (event.type == damageEvent + XDamageNotify) {
+            if (event.type == damageEvent + XDamageNotify) {
                 const std::chrono::duration<double, std::milli> took = Clock::now() - start;
                 std::printf("%.3f\n", took.count());
                 return 0;
@@ -93,11 +106,6 @@ int waitForFirstDrawing(Display* display, Window root, int damageEvent, pid_t ch
         pollfd wait{ConnectionNumber(display), POLLIN, 0};
         poll(&wait, 1, 10);
     }
-}
-
-int ignoreErrors(Display*, XErrorEvent*) {
-    // A window the program destroys before we watch it.
-    return 0;
 }
 
 } // namespace
@@ -120,10 +128,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     XESetWireToEvent(display, damageEvent + XDamageNotify, damageToEvent);
-    XSetErrorHandler(ignoreErrors);
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // Damage on the root window reports drawing into any window on the
+    // screen, so no window of the program can be drawn before it is watched.
+    // A new damage object starts with a report of its own: it is cleared,
+    // and the events before the start are dropped.
+    const XID damage = watchDamage(display, DefaultRootWindow(display));
     XSync(display, False);
+    clearDamage(display, damage);
+    XSync(display, True);
 
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
@@ -133,7 +145,7 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    const int status = waitForFirstDrawing(display, root, damageEvent, child, start);
+    const int status = waitForFirstDrawing(display, damageEvent, child, start);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     XCloseDisplay(display);
