@@ -88,11 +88,15 @@ TEST_F(Faults, TheResultsFolderRemovedBeforeTheModuleIsSavedGivesCannotCreate) {
     fs::create_directory(path("case"));
     writeFileBytes(path("case/FT01.F85"), seriesStart("   123456"));
     writeFileBytes(path("case/pusty.mod"), std::string(19, '\n'));
-    LineList results;
-    results.loadFromFile(path("case/FT01.F85"));
-    LineList moduleTemplate;
-    moduleTemplate.loadFromFile(path("case/pusty.mod"));
-    const ConversionResult result = convertResults(results, moduleTemplate);
+    // The loaded files are let go first: Windows keeps a folder whose files
+    // are open or mapped.
+    const ConversionResult result = [&] {
+        LineList results;
+        results.loadFromFile(path("case/FT01.F85"));
+        LineList moduleTemplate;
+        moduleTemplate.loadFromFile(path("case/pusty.mod"));
+        return convertResults(results, moduleTemplate);
+    }();
     fs::remove_all(path("case"));
     try {
         result.module.saveToFile(path("case/transit.mod"));
