@@ -115,6 +115,20 @@ TEST_F(FileTest, ATargetHeldOpenByAnotherProgramKeepsItsBytesAndNoTemporaryIsLef
     EXPECT_EQ(entries(), 1u) << "a temporary file was left behind";
 }
 
+TEST_F(FileTest, ALoadedFileCanBeSavedOverAndRemovedWhileItsTextIsHeld) {
+    // The input window holds the file it loaded and saves the rewrite over
+    // it; another program may remove it meanwhile.
+    const std::string file = path("przyklad.f05");
+    writeFileBytes(file, "line one\r\nline two\r\n");
+    LineList held;
+    held.loadFromFile(file);
+    saveFileSafely(file, "rewritten\r\n");
+    EXPECT_EQ(readFileBytes(file), "rewritten\r\n");
+    std::error_code error;
+    EXPECT_TRUE(fs::remove(file, error)) << error.message();
+    EXPECT_EQ(held.text(), "line one\r\nline two\r\n");
+}
+
 TEST_F(FileTest, APipeWhereAFileIsExpectedIsRefusedWithoutWaiting) {
     // A pipe with a server waiting: opening it connects at once, and
     // reading would wait for the server's bytes.
