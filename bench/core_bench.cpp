@@ -2,8 +2,8 @@
 // files are made by tools/run-benchmarks and named in VELUNOR_BENCH_DIR.
 //
 // Floors: reading the file in 1 MiB chunks into a page-aligned buffer and
-// counting its line feeds; mapping the file and counting them (what a load
-// that holds the file's own pages cannot beat); writing the same bytes to a
+// counting its line feeds (what a load into memory of its own cannot beat);
+// mapping the file and counting them (shown beside it); writing the same bytes to a
 // new file and flushing it and its folder to disk (what a save that must
 // survive a power cut cannot beat).
 

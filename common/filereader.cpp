@@ -35,14 +35,3 @@ std::string_view FileReader::next() {
     }
     return {mChunk.get(), read(mChunk.get(), kChunk)};
 }
-
-char* FileReader::mapWhole() {
-    if (mFile.size() == 0 || mFile.size() > SIZE_MAX)
-        return nullptr;
-    const auto size = static_cast<std::size_t>(mFile.size());
-    return mFile.map(size);
-}
-
-void FileReader::releaseMapping(char* data, std::size_t size) noexcept {
-    ReadableFile::unmap(data, size);
-}

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // A file opened for reading (openFileForReading: regular files only, the
-// open never waits), read in chunks or mapped whole.
+// open never waits), read in chunks.
 class FileReader {
 public:
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -26,15 +26,6 @@ public:
     // The next chunk (at most kChunk bytes) in a page-aligned buffer of the
     // reader's own; empty at the end. Valid until the next call.
     std::string_view next();
-
-    // The whole file (size() bytes) mapped copy-on-write, or null when it
-    // is empty or cannot be mapped (the caller then reads it). Writes to the
-    // mapping never reach the file. The mapping is released with
-    // releaseMapping(). A file cut short by another program while it is
-    // mapped makes the pages past its new end unreadable: hold a mapping
-    // only as long as a load needs it.
-    char* mapWhole();
-    static void releaseMapping(char* data, std::size_t size) noexcept;
 
 private:
     std::string mPath;

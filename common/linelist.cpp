@@ -345,44 +345,69 @@ void LineList::setText(std::string_view bytes) {
     mStarts.swap(starts);
 }
 
+// The file is read into memory of its own, never mapped as the text: pages
+// of a mapping that another program cuts short become unreadable (SIGBUS)
+// for as long as the text lives, and the text lives on in the boxes it is
+// copied into. A read gives the bytes the file had, or fewer when it
+// shrinks meanwhile. (A read lease would hold the other program off only
+// while we hold it and only for the file's owner; a SIGBUS handler would
+// have to guard every reader of the text, Qt's included.)
 void LineList::loadFromFile(const std::string& path) {
     FileReader file(path);
-    if (char* mapped = file.mapWhole())
-        return loadMapped(mapped, static_cast<std::size_t>(file.size()));
+    // Past the capacity nothing more needs a look: the text either ended at
+    // a NUL before it or does not fit.
+    const std::uint64_t known = file.size();
+    if (known > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(known, mCapacity + 1));
+        TextBuffer text;
+        char* into = text.spare(want);
+        std::size_t have = 0;
+        while (have < want) {
+            const std::size_t got = file.read(into + have, want - have);
+            if (got == 0)
+                break; // cut short since it was opened
+            have += got;
+        }
+        text.commit(have);
+        if (have == want && known <= mCapacity) {
+            // Whatever it has grown by since it was opened comes too.
+            loadRest(file, text);
+            return;
+        }
+        return loadRead(text);
+    }
 
     // A file whose size the system does not know ahead: read in chunks.
     TextBuffer text;
-    LineStarts starts{0};
-    Loader loader(text, starts);
+    loadRest(file, text);
+}
+
+// Reads the rest of `file` after the `text` read so far, in chunks, and
+// takes the whole as the text.
+void LineList::loadRest(FileReader& file, TextBuffer& text) {
     for (;;) {
         char* into = text.spare(kChunk);
         const std::size_t got = file.read(into, kChunk);
         if (got == 0)
             break;
         text.commit(got);
-        const bool more = loader.settle(text.size() - got);
-        if (text.size() > mCapacity)
-            throwCapacity();
-        if (!more)
+        if (text.size() > mCapacity + 1) {
+            text.truncate(mCapacity + 1);
             break;
+        }
     }
-    mText.swap(text);
-    mStarts.swap(starts);
+    loadRead(text);
 }
 
-// The mapping stays the text when its breaks are all CR LF: no fresh memory
-// is zeroed and nothing is copied. Otherwise the breaks are rewritten into
-// memory of its own, as setText does, and the mapping goes.
-void LineList::loadMapped(char* data, std::size_t size) {
-    TextBuffer text;
-    text.adoptFileMapping(data, size);
-    // Past the capacity nothing more needs a look: the text either ended at
-    // a NUL before it or does not fit.
-    std::size_t end = std::min(size, mCapacity + 1);
+// The text stays as read when its breaks are all CR LF: nothing is copied
+// again. Otherwise the breaks are rewritten into memory of its own, as
+// setText does.
+void LineList::loadRead(TextBuffer& text) {
+    std::size_t end = text.size();
     LineStarts starts{0};
     starts.reserve(end / 32 + 1);
     if (!Loader(text, starts).allCrLf(end))
-        return setText(text.view().substr(0, std::min(size, mCapacity + 1)));
+        return setText(text.view());
     if (end > mCapacity)
         throwCapacity();
     text.truncate(end);

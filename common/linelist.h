@@ -19,6 +19,8 @@
 // pages like the text.
 using LineStarts = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
 
+class FileReader;
+
 class LineList {
 public:
     static constexpr std::size_t kMemoCapacity = 2147483647; // 2^31 - 1 bytes
@@ -57,18 +59,19 @@ public:
     // The text exactly as held.
     std::string_view text() const noexcept { return mText.view(); }
 
-    // As setText with the file's bytes. A file whose breaks are all CR LF
-    // already is mapped, not copied: its text is the file's pages until the
-    // first edit. Throws UserError "Cannot open file
-    // ..." when the file cannot be opened or read or is no regular file (a
-    // folder, a FIFO, a device; see openFileForReading), or
-    // "Text exceeds memo capacity"; the previous text then stays.
+    // As setText with the file's bytes, read into memory of the list's own;
+    // a file whose breaks are all CR LF already is read once and not copied
+    // again. A file cut short meanwhile gives the shorter text. Throws
+    // UserError "Cannot open file ..." when the file cannot be opened or read or is no regular file
+    // (a folder, a FIFO, a device; see openFileForReading), or "Text exceeds memo capacity"; the
+    // previous text then stays.
     void loadFromFile(const std::string& path);
     // Writes the text exactly as held through a safe save (see safefile.h).
     void saveToFile(const std::string& path) const;
 
 private:
-    void loadMapped(char* data, std::size_t size);
+    void loadRest(FileReader& file, TextBuffer& text);
+    void loadRead(TextBuffer& text);
     std::size_t lineEnd(int i) const noexcept;
     void insertOne(int i, const std::string& normalisedLine);
     void splice(std::size_t pos, std::string_view piece, std::size_t insertAt);

@@ -50,11 +50,6 @@ public:
     // Reads up to `n` bytes into `into`; `got` is 0 at the end of the file.
     // Returns 0 or the error.
     ErrorCode read(char* into, std::size_t n, std::size_t& got);
-    // The first `size` bytes mapped copy-on-write (writes never reach the
-    // file), or null when the file cannot be mapped (always on Windows, where
-    // a mapped file cannot be replaced or deleted). Released with unmap().
-    char* map(std::size_t size) noexcept;
-    static void unmap(char* data, std::size_t size) noexcept;
 
 private:
     std::intptr_t mHandle = -1;

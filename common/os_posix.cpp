@@ -464,26 +464,6 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
     }
 }
 
-char* InputFile::map(std::size_t size) noexcept {
-    // Mapped read-only first: populating a writable private mapping would
-    // copy every page at once, where read-only the pages are the page
-    // cache's own. Made writable after, each page is copied only when
-    // written.
-    void* data =
-        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(mHandle), 0);
-    if (data == MAP_FAILED)
-        return nullptr;
-    if (::mprotect(data, size, PROT_READ | PROT_WRITE) != 0) {
-        ::munmap(data, size);
-        return nullptr;
-    }
-    return static_cast<char*>(data);
-}
-
-void InputFile::unmap(char* data, std::size_t size) noexcept {
-    ::munmap(data, size);
-}
-
 std::size_t bigBlockUnit() noexcept {
     return std::size_t{2} << 20; // a huge page
 }

@@ -264,16 +264,6 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
     return 0;
 }
 
-char* InputFile::map(std::size_t) noexcept {
-    // A view of the file would keep Windows from deleting or replacing it for
-    // as long as the text stays held: a save over the file just loaded (the
-    // input window's usual road) would fail, and so would another program.
-    // Files are read instead.
-    return nullptr;
-}
-
-void InputFile::unmap(char*, std::size_t) noexcept {}
-
 std::size_t bigBlockUnit() noexcept {
     return std::size_t{64} << 10; // the allocation granularity
 }

@@ -34,15 +34,13 @@ TextBuffer::~TextBuffer() {
 }
 
 void TextBuffer::release() noexcept {
-    if (mFileBacked)
-        os::InputFile::unmap(mData, mCapacity);
-    else if (mMapped)
+    if (mMapped)
         os::freeBig(mData, mCapacity);
     else
         std::free(mData);
     mData = nullptr;
     mSize = mCapacity = 0;
-    mMapped = mFileBacked = false;
+    mMapped = false;
 }
 
 void TextBuffer::swap(TextBuffer& other) noexcept {
@@ -50,31 +48,11 @@ void TextBuffer::swap(TextBuffer& other) noexcept {
     std::swap(mSize, other.mSize);
     std::swap(mCapacity, other.mCapacity);
     std::swap(mMapped, other.mMapped);
-    std::swap(mFileBacked, other.mFileBacked);
-}
-
-void TextBuffer::adoptFileMapping(char* data, std::size_t size) noexcept {
-    release();
-    mData = data;
-    mSize = mCapacity = size;
-    mMapped = mFileBacked = true;
-}
-
-// A file mapping cannot grow (past the file's end there is nothing to
-// read): the text moves into memory of its own.
-void TextBuffer::own(std::size_t capacity) {
-    TextBuffer own;
-    own.reserve(capacity);
-    std::memcpy(own.mData, mData, mSize);
-    own.mSize = mSize;
-    swap(own);
 }
 
 void TextBuffer::reserve(std::size_t capacity) {
     if (capacity <= mCapacity)
         return;
-    if (mFileBacked)
-        return own(capacity);
     if (capacity < kMapThreshold) {
         void* grown = std::realloc(mMapped ? nullptr : mData, capacity);
         if (!grown)

@@ -26,12 +26,6 @@ public:
     char* spare(std::size_t extra);
     void commit(std::size_t n) noexcept { mSize += n; }
 
-    // Takes over a file mapped copy-on-write (see FileReader::mapWhole) as
-    // the text, without copying it: the buffer unmaps it when done with it,
-    // and the first change that needs more room moves the text into memory
-    // of its own.
-    void adoptFileMapping(char* data, std::size_t size) noexcept;
-
     void reserve(std::size_t capacity);
     void append(std::string_view bytes);
     void insert(std::size_t pos, std::string_view bytes);
@@ -42,13 +36,11 @@ public:
 
 private:
     void release() noexcept;
-    void own(std::size_t capacity);
 
     char* mData = nullptr;
     std::size_t mSize = 0;
     std::size_t mCapacity = 0;
     bool mMapped = false;
-    bool mFileBacked = false;
 };
 
 // Memory of `bytes` bytes: from the system and asked for huge pages from 4

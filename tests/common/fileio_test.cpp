@@ -33,8 +33,25 @@ TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     EXPECT_EQ(readFileBytes(path("out.txt")), expected);
 }
 
-// A file whose breaks are all CR LF is held as mapped; any other is
+// A file whose breaks are all CR LF is held as read; any other is
 // rewritten. Either way the list is what setText makes of the same bytes.
+// Another program cuts the file short while its text is held (the windows
+// copy the text out after the load): the text stays whole. A text that were
+// the file's mapped pages would fault past the new end.
+TEST_F(FileTest, AFileCutShortAfterTheLoadLeavesTheTextWhole) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{8} << 20); ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    writeFileBytes(path("in.txt"), bytes);
+    LineList lines;
+    lines.loadFromFile(path("in.txt"));
+    fs::resize_file(path("in.txt"), 10);
+
+    EXPECT_EQ(lines.text(), bytes);
+    lines.loadFromFile(path("in.txt"));
+    EXPECT_EQ(lines.text(), bytes.substr(0, 10));
+}
+
 TEST_F(FileTest, LoadHoldsWhatSetTextHoldsAndEditsNeverReachTheFile) {
     const std::string longLines = std::string(5000, 'a') + "\r\n" + std::string(3 << 20, 'b');
     for (const std::string& bytes :
