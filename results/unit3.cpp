@@ -6,7 +6,7 @@
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
 #ifdef VELUNOR_POINT_VIEWER
-#include "results/pointviewer.h"
+#include "results/pointvieweropen.h"
 #endif
 #include "ui_form3.h"
 
@@ -102,9 +102,9 @@ void TForm3::FormDblClick(QPoint at) {
     if (mCharts.empty() || point == 0)
         return;
 #ifdef VELUNOR_POINT_VIEWER
-    QPointer<PointViewer>& viewer = mViewers[static_cast<std::size_t>(point - 1)];
+    QPointer<QWidget>& viewer = mViewers[static_cast<std::size_t>(point - 1)];
     if (!viewer)
-        viewer = new PointViewer(mWizard.platform, mSamples, point, mResultsPath, this);
+        viewer = openPointViewer(mWizard.platform, mSamples, point, mResultsPath, this);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -117,7 +117,7 @@ void TForm3::hideEvent(QHideEvent* event) {
     if (event->spontaneous())
         return;
 #ifdef VELUNOR_POINT_VIEWER
-    for (const QPointer<PointViewer>& viewer : mViewers)
+    for (const QPointer<QWidget>& viewer : mViewers)
         if (viewer)
             viewer->close();
 #endif

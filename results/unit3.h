@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-class PointViewer;
-
 namespace Ui {
 class TForm3;
 }
@@ -60,5 +58,5 @@ private:
     // What the charts show, whole, for the viewers.
     SampleTable mSamples;
     std::string mResultsPath;
-    std::array<QPointer<PointViewer>, 4> mViewers;
+    std::array<QPointer<QWidget>, 4> mViewers;
 };

@@ -1,0 +1,35 @@
+#include "common/usererror.h"
+#include "results/pointvieweropen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+namespace {
+
+using NewPointViewer = decltype(&velunorNewPointViewer);
+
+// The module stays loaded until the program ends: the viewers it made may
+// outlive any one call.
+NewPointViewer loadModule() {
+    static NewPointViewer entry = nullptr;
+    if (entry)
+        return entry;
+    // VELUNOR_POINT_VIEWER_MODULE: the module's path from the program's
+    // folder, the same in the build tree and once installed.
+    QLibrary module(QDir(QCoreApplication::applicationDirPath())
+                        .filePath(QStringLiteral(VELUNOR_POINT_VIEWER_MODULE)));
+    if (!module.load())
+        throw UserError("Cannot load the point viewer: " + module.errorString().toStdString());
+    entry = reinterpret_cast<NewPointViewer>(module.resolve("velunorNewPointViewer"));
+    if (!entry)
+        throw UserError("Cannot load the point viewer: " + module.errorString().toStdString());
+    return entry;
+}
+
+} // namespace
+
+QWidget* openPointViewer(Platform& platform, const SampleTable& samples, int point,
+                         const std::string& resultsPath, QWidget* owner) {
+    return loadModule()(platform, samples, point, resultsPath, owner);
+}
