@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include "common/ui/pixels.h"
 #include "common/ui/wizard.h"
 #include "ui_form1.h"
 
@@ -7,6 +8,7 @@ TForm1::TForm1(Wizard& wizard)
     : StepWindow(wizard)
     , mUi(std::make_unique<Ui::TForm1>()) {
     mUi->setupUi(this);
+    mUi->Image1->setPixmap(pixelsPicture(QStringLiteral(":/substation.pixels")));
     finishLayout();
     onClicked(mUi->Button1, [this] { Button1Click(); });
 }

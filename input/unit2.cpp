@@ -6,6 +6,7 @@
 #include "common/ui/errorbox.h"
 #include "common/ui/filedialogs.h"
 #include "common/ui/memotext.h"
+#include "common/ui/pixels.h"
 #include "common/ui/platform.h"
 #include "common/ui/wizard.h"
 #include "input/inputrewrite.h"
@@ -45,7 +46,7 @@ void TForm2::prepareFirstShow() {
     // Scaled after the layout is final, so that the picture follows the box
     // on a screen of another density: proportions kept, centred in the box
     // (104 × 94 from x = 11 in a 127 × 94 box).
-    const QPixmap substation(QStringLiteral(":/substation.png"));
+    const QPixmap substation = pixelsPicture(QStringLiteral(":/substation.pixels"));
     if (!substation.isNull())
         mUi->Image1->setPixmap(
             substation.scaled(mUi->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));

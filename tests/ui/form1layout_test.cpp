@@ -1,8 +1,10 @@
 #include "app/unit1.h"
+#include "common/ui/pixels.h"
 #include "common/ui/wizard.h"
 #include "tests/support/fakeplatform.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
@@ -10,6 +12,21 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The committed picture as an image reader decodes it.
+QImage jpegPixels() {
+    return QImage(QStringLiteral(":/substation.jpg")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The start-up picture is built from raw pixels without an image reader:
+// the JPEG's own, and nothing from a resource of another shape.
+TEST(StartupPicture, HoldsTheJpegsPixelsAndRefusesOtherBytes) {
+    const QImage decoded = jpegPixels();
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(pixelsPicture(QStringLiteral(":/substation.pixels")).toImage(), decoded);
+    EXPECT_TRUE(pixelsPicture(QStringLiteral(":/substation.jpg")).isNull());
+    EXPECT_TRUE(pixelsPicture(QStringLiteral(":/no-such-picture")).isNull());
+}
 
 struct Control {
     const char* name;
@@ -73,6 +90,7 @@ protected:
         auto* picture = form.findChild<QLabel*>("Image1");
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->pixmap().size(), QSize(179, 161));
+        EXPECT_EQ(picture->pixmap().toImage(), jpegPixels());
         EXPECT_FALSE(picture->hasScaledContents());
         EXPECT_EQ(picture->alignment() & (Qt::AlignLeft | Qt::AlignTop),
                   Qt::AlignLeft | Qt::AlignTop);
