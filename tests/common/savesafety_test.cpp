@@ -6,6 +6,7 @@
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/errortext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ const std::string kEarlier = [] {
         text += "W[" + std::to_string(i + 1) + "]:=   4271.5\r\n";
     return text;
 }();
-
-template <typename Body> std::string errorOf(Body body) {
-    try {
-        body();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 class SaveSafety : public ScratchFolderTest {
 protected:
@@ -143,9 +135,18 @@ TEST_P(SaveOnASmallDisk, FailsBeforeTheEarlierFileChanges) {
             writeFileBytes("/proc/self/uid_map",
                            std::to_string(uid) + " " + std::to_string(uid) + " 1");
         }
+        // Root mounts the small disk for "nobody" and then becomes nobody, so
+        // the save meets the disk as a user does (root passes every rights
+        // check); another user mounts it in a user namespace of its own.
+        const std::string options =
+            "size=64k,nr_inodes=16" +
+            (root ? ",uid=" + std::to_string(kNobodyUid) + ",gid=" + std::to_string(kNobodyGid)
+                  : std::string());
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("velunor-test", disk.c_str(), "tmpfs", 0, "size=64k,nr_inodes=16") != 0)
+            ::mount("velunor-test", disk.c_str(), "tmpfs", 0, options.c_str()) != 0)
             return "(no mount namespace)";
+        if (!dropRootToNobody())
+            return "(could not become nobody)";
         const std::string target = disk + "/transit.mod";
         writeFileBytes(target, kEarlier);
         if (c.noFreeInode) {

@@ -1,6 +1,7 @@
 #include "results/conversion.h"
 
 #include "common/usererror.h"
+#include "tests/support/errortext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,6 @@ std::string templateText(int from, int to) {
     for (int i = from; i < to; ++i)
         text += "T" + std::to_string(i) + "\r\n";
     return text;
-}
-
-template <typename Body> std::string errorOf(Body body) {
-    try {
-        body();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly) {

@@ -64,13 +64,20 @@ template <typename Body> std::string inChildProcess(Body body) {
     return result;
 }
 
+// In a child process: a root process becomes "nobody" (groups, group, then
+// user, so that it cannot come back); any other user stays as it is. False
+// when root could not let go.
+inline bool dropRootToNobody() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(kNobodyGid) == 0 && ::setuid(kNobodyUid) == 0);
+}
+
 // As inChildProcess, with the child running as "nobody" when the tests run
 // as root (as CI does: root passes every rights check), as the tests' own
 // user otherwise.
 template <typename Body> std::string asUnprivilegedUser(Body body) {
     return inChildProcess([&]() -> std::string {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 ||
-                                 ::setuid(kNobodyUid) != 0))
+        if (!dropRootToNobody())
             return "(could not become nobody)";
         return body();
     });
