@@ -1,5 +1,6 @@
 #include "common/linelist.h"
 
+#include "common/bytesearch.h"
 #include "common/fileerror.h"
 #include "common/filereader.h"
 #include "common/safefile.h"
@@ -8,9 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -21,10 +19,6 @@ void appendNormalised(TextBuffer& text, LineStarts& starts, const char* p, const
                       bool& skipLf) {
     const char* nextCr = nullptr;
     const char* nextLf = nullptr;
-    auto find = [e](const char* from, char c) {
-        const void* hit = std::memchr(from, c, static_cast<std::size_t>(e - from));
-        return hit ? static_cast<const char*>(hit) : e;
-    };
     while (p < e) {
         if (skipLf) {
             skipLf = false;
@@ -34,9 +28,9 @@ void appendNormalised(TextBuffer& text, LineStarts& starts, const char* p, const
             }
         }
         if (nextCr < p)
-            nextCr = find(p, '\r');
+            nextCr = findByte(p, e, '\r');
         if (nextLf < p)
-            nextLf = find(p, '\n');
+            nextLf = findByte(p, e, '\n');
         const char* q = std::min(nextCr, nextLf);
         text.append(std::string_view(p, static_cast<std::size_t>(q - p)));
         if (q == e)
@@ -52,39 +46,6 @@ void appendNormalised(TextBuffer& text, LineStarts& starts, const char* p, const
         }
     }
 }
-
-#if defined(__SSE2__)
-constexpr std::size_t kNotCrLf = static_cast<std::size_t>(-1);
-
-// Sixteen bytes at a time from `pos`: a block is fine when its LF bits are
-// its CR bits moved on by one (a CR in its last byte carries into the next
-// block), and the offsets after its breaks go to `starts`. The scan then
-// keeps up with reading the file. Returns where the blocks stopped (at a
-// block holding a NUL, or with fewer than 16 bytes left), or kNotCrLf when a
-// break there is no CR LF.
-std::size_t crLfBlocks(const char* base, std::size_t pos, std::size_t end, LineStarts& starts) {
-    const __m128i crs = _mm_set1_epi8('\r');
-    const __m128i lfs = _mm_set1_epi8('\n');
-    const __m128i nuls = _mm_setzero_si128();
-    unsigned carry = 0;
-    for (; pos + 16 <= end; pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)) != 0)
-            break;
-        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
-        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
-        if ((((cr << 1) & 0xFFFFu) | carry) != lf)
-            return kNotCrLf;
-        carry = cr >> 15;
-        for (unsigned m = lf; m != 0; m &= m - 1)
-            starts.push_back(
-                static_cast<std::uint32_t>(pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1));
-    }
-    if (carry != 0 && (pos >= end || base[pos] != '\n'))
-        return kNotCrLf;
-    return pos;
-}
-#endif
 
 // Settles bytes that were just placed at the end of the text: cuts at a NUL
 // and normalises the breaks. Text whose breaks are all CR LF already (the
@@ -156,11 +117,9 @@ private:
             }
             return c == '\0' ? -1 : 1;
         };
-#if defined(__SSE2__)
         pos = crLfBlocks(base, pos, end, mStarts);
         if (pos == kNotCrLf)
             return false;
-#endif
         while (pos < end) {
             if (pos + 8 <= end) {
                 std::uint64_t word;
@@ -190,8 +149,6 @@ private:
     bool mSkipLf = false;
     bool mEnded = false;
 };
-
-constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 // One line to insert, stored as a load would store it; sets `breaks` when
 // it holds line breaks of its own.
@@ -331,8 +288,8 @@ void LineList::setText(std::string_view bytes) {
     LineStarts starts{0};
     text.reserve(bytes.size() + bytes.size() / 64 + 16);
     Loader loader(text, starts);
-    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-        const std::size_t n = std::min(kChunk, bytes.size() - at);
+    for (std::size_t at = 0; at < bytes.size(); at += FileReader::kChunk) {
+        const std::size_t n = std::min(FileReader::kChunk, bytes.size() - at);
         const std::size_t from = text.size();
         text.append(bytes.substr(at, n));
         const bool more = loader.settle(from);
@@ -386,8 +343,8 @@ void LineList::loadFromFile(const std::string& path) {
 // takes the whole as the text.
 void LineList::loadRest(FileReader& file, TextBuffer& text) {
     for (;;) {
-        char* into = text.spare(kChunk);
-        const std::size_t got = file.read(into, kChunk);
+        char* into = text.spare(FileReader::kChunk);
+        const std::size_t got = file.read(into, FileReader::kChunk);
         if (got == 0)
             break;
         text.commit(got);

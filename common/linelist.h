@@ -15,9 +15,6 @@
 //
 // Every operation is linear in the size of the text it touches; loading a
 // file reads it once, in chunks.
-// Line start offsets: a text of 100 MB has millions, so they live on huge
-// pages like the text.
-using LineStarts = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
 
 class FileReader;
 

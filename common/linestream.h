@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/linelist.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,11 +11,12 @@
 class LineSink {
 public:
     virtual ~LineSink() = default;
-    // Line `index` (counted from 0): at most its first LineStream::kMaxLineRead
+    // Line `index` (counted from 0): at most its first LineList::kMaxLineRead
     // bytes, as LineList::get returns them. The view is valid during the call.
     virtual void line(std::size_t index, std::string_view text) = 0;
-    // Non-empty: only lines holding this text within their first kMaxLineRead
-    // bytes matter now, and the others may be passed over unseen.
+    // Non-empty: only lines holding this text within their first
+    // LineList::kMaxLineRead bytes matter now, and the others may be passed
+    // over unseen.
     virtual std::string_view wantedOnly() const noexcept = 0;
     // True once no further line can change what the sink has found.
     virtual bool satisfied() const noexcept = 0;
@@ -25,11 +28,9 @@ public:
 // its first NUL; CR LF, a lone LF and a lone CR each end a line, also when a
 // chunk ends between the CR and the LF; one empty piece after the last break
 // is not a line. Lines longer than a chunk are handed on whole (up to
-// kMaxLineRead bytes).
+// LineList::kMaxLineRead bytes).
 class LineStream {
 public:
-    static constexpr std::size_t kMaxLineRead = 4096;
-
     explicit LineStream(LineSink& sink)
         : mSink(sink) {}
 
@@ -51,7 +52,7 @@ private:
     LineSink& mSink;
     std::size_t mLine = 0;
     // The start of a line that the chunk did not end (its first
-    // kMaxLineRead bytes) and whether there is such a line.
+    // LineList::kMaxLineRead bytes) and whether there is such a line.
     std::string mCarry;
     bool mOpenLine = false;
     bool mSkipLf = false;

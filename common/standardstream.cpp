@@ -1,5 +1,7 @@
 #include "common/standardstream.h"
 
+#include "common/utf8.h"
+
 #include <cstddef>
 
 namespace {
@@ -12,14 +14,8 @@ std::size_t completeLength(const std::string& text) {
         const auto byte = static_cast<unsigned char>(text[n - back]);
         if ((byte & 0xC0) == 0x80)
             continue; // a continuation byte: look further back
-        std::size_t length = 1;
-        if ((byte & 0xE0) == 0xC0)
-            length = 2;
-        else if ((byte & 0xF0) == 0xE0)
-            length = 3;
-        else if ((byte & 0xF8) == 0xF0)
-            length = 4;
-        return length > back ? n - back : n;
+        // A byte that starts no valid sequence waits for nothing.
+        return utf8SequenceLength(byte) > back ? n - back : n;
     }
     return n;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 // A growable byte buffer for the text of a box. Large buffers are mapped
 // directly from the system and asked for huge pages, so that a file of a
@@ -57,3 +59,7 @@ template <typename T> struct LargeAllocator {
     void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
     template <typename U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
 };
+
+// Line start offsets: a text of 100 MB has millions, so they live on huge
+// pages like the text.
+using LineStarts = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;

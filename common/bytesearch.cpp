@@ -1,0 +1,102 @@
+#include "common/bytesearch.h"
+
+#include <algorithm>
+#include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+const char* lastBreak(const char* p, const char* e) {
+    const auto n = static_cast<std::size_t>(e - p);
+#if defined(__GLIBC__)
+    const auto* cr = static_cast<const char*>(::memrchr(p, '\r', n));
+    const auto* lf = static_cast<const char*>(::memrchr(p, '\n', n));
+    return std::max(cr, lf, std::less<>());
+#else
+    const std::size_t at = std::string_view(p, n).find_last_of("\r\n");
+    return at == std::string_view::npos ? nullptr : p + at;
+#endif
+}
+
+const char* findText(const char* p, const char* e, std::string_view text) {
+#if defined(__GLIBC__)
+    // glibc's search runs several times faster than a generic one on these
+    // blank-heavy texts.
+    const void* hit = ::memmem(p, static_cast<std::size_t>(e - p), text.data(), text.size());
+    return hit ? static_cast<const char*>(hit) : e;
+#else
+    const std::size_t at = std::string_view(p, static_cast<std::size_t>(e - p)).find(text);
+    return at == std::string_view::npos ? e : p + at;
+#endif
+}
+
+// The count is every CR and LF less every LF after a CR.
+std::size_t countBreaks(const char* p, const char* e) {
+    std::size_t breaks = 0;
+    const char* const begin = p;
+#if defined(__SSE2__)
+    // Byte counters summed every 255 blocks, before they can overflow; the
+    // LF-after-CR test reads each block once more, one byte back.
+    if (e - p > 16) {
+        const __m128i crs = _mm_set1_epi8('\r');
+        const __m128i lfs = _mm_set1_epi8('\n');
+        const __m128i zero = _mm_setzero_si128();
+        p += 1;
+        while (e - p >= 16) {
+            __m128i counts = zero;
+            for (int block = 0; block < 255 && e - p >= 16; ++block, p += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+                const __m128i cr = _mm_cmpeq_epi8(v, crs);
+                const __m128i lf = _mm_cmpeq_epi8(v, lfs);
+                const __m128i pair = _mm_and_si128(lf, _mm_cmpeq_epi8(before, crs));
+                // Each test gives -1 per byte: CR and LF add one, a pair takes it back.
+                counts = _mm_sub_epi8(counts, _mm_or_si128(cr, _mm_andnot_si128(pair, lf)));
+            }
+            const __m128i sums = _mm_sad_epu8(counts, zero);
+            breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        }
+        // The first byte, which the blocks did not count: a break unless it
+        // is an LF after a CR, which cannot be at a line start.
+        breaks += *begin == '\r' || *begin == '\n';
+    }
+#endif
+    for (; p < e; ++p) {
+        if (*p == '\n' && p > begin && p[-1] == '\r')
+            continue;
+        breaks += *p == '\r' || *p == '\n';
+    }
+    return breaks;
+}
+
+// A block is fine when its LF bits are its CR bits moved on by one. The scan
+// then keeps up with reading the file.
+std::size_t crLfBlocks(const char* base, std::size_t pos, std::size_t end, LineStarts& starts) {
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i nuls = _mm_setzero_si128();
+    unsigned carry = 0;
+    for (; pos + 16 <= end; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, nuls)) != 0)
+            break;
+        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+        if ((((cr << 1) & 0xFFFFu) | carry) != lf)
+            return kNotCrLf;
+        carry = cr >> 15;
+        for (unsigned m = lf; m != 0; m &= m - 1)
+            starts.push_back(
+                static_cast<std::uint32_t>(pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1));
+    }
+    if (carry != 0 && (pos >= end || base[pos] != '\n'))
+        return kNotCrLf;
+#else
+    (void)base;
+    (void)end;
+    (void)starts;
+#endif
+    return pos;
+}
