@@ -75,5 +75,9 @@ std::optional<std::int32_t> tryStrToInt(std::string_view text) {
 std::int32_t strToInt(std::string_view text) {
     if (const auto value = tryStrToInt(text))
         return *value;
-    throw UserError("'" + std::string(text) + "' is not a valid integer value");
+    throw UserError(notAnIntegerError(text));
+}
+
+std::string notAnIntegerError(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The strict integer conversion of the results reader. Accepts leading
@@ -11,5 +12,8 @@
 // -1), or decimal digits within the signed 32-bit range. Anything else fails.
 std::optional<std::int32_t> tryStrToInt(std::string_view text);
 
-// As tryStrToInt; throws UserError "'<text>' is not a valid integer value".
+// As tryStrToInt; throws UserError notAnIntegerError(text).
 std::int32_t strToInt(std::string_view text);
+
+// "'<text>' is not a valid integer value".
+std::string notAnIntegerError(std::string_view text);

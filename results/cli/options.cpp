@@ -1,0 +1,125 @@
+#include "results/cli/options.h"
+
+#include "common/versiontext.h"
+#include "results/cli/terminaltext.h"
+
+#include <charconv>
+#include <cstddef>
+#include <ostream>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Użycie: velunor-convert [OPCJE] WYNIKI...\n"
+    "Przekształca pliki wyników programu FFTSES (FT*.F85) w pliki modułu EMTP-ATP\n"
+    "tak samo jak okno wyników kreatora Velunor.\n"
+    "\n"
+    "Szablonem modułu jest \"pusty.mod\" obok każdego pliku wyników, a moduł\n"
+    "zapisywany jest jako \"transit.mod\" obok niego.\n"
+    "\n"
+    "Opcje:\n"
+    "  --template PLIK  szablon modułu dla wszystkich plików wyników\n"
+    "  --output PLIK    zapisz moduł do PLIKU (tylko z jednym plikiem wyników)\n"
+    "  --samples PLIK   zapisz też próbki czterech pierwszych punktów jako CSV,\n"
+    "                   po jednej kolumnie na punkt (tylko z jednym plikiem wyników)\n"
+    "  --point N        zapisz w module serię punktu N zamiast pierwszego (N od 1)\n"
+    "  -h, --help       pokaż tę pomoc i zakończ\n"
+    "  --version        pokaż wersję programu i zakończ\n"
+    "  --               dalsze argumenty są plikami wyników\n"
+    "\n"
+    "Przed zapisem program sprawdza, czy żadne dwa pliki wyników nie zapisałyby\n"
+    "tego samego pliku modułu; jeśli tak, nie zapisuje niczego.\n"
+    "\n"
+    "Kod wyjścia: 0 – wszystkie pliki przekształcone, 1 – co najmniej jeden plik\n"
+    "się nie udał, 2 – błędne wywołanie.\n"
+    "\n"
+    "Przykłady:\n"
+    "  velunor-convert przypadek1/FT01.F85 przypadek2/FT01.F85\n"
+    "      zapisuje \"transit.mod\" obok każdego z dwóch plików wyników\n"
+    "  velunor-convert --template pusty.mod --output a.mod --samples a.csv FT01.F85\n"
+    "      zapisuje moduł a.mod z szablonu pusty.mod i próbki do pliku a.csv\n";
+
+// The value of the option in args[i]: after its "=", or the next argument
+// (then i moves on to it).
+std::string optionValue(const std::vector<std::string>& args, std::size_t& i, std::size_t equals,
+                        const std::string& name, const char* needs) {
+    if (equals != std::string::npos)
+        return args[i].substr(equals + 1);
+    if (i + 1 < args.size())
+        return args[++i];
+    throw UsageError{"opcja " + inQuotes(name) + " wymaga " + needs};
+}
+
+// A point number: decimal digits only, from 1 on.
+int pointNumber(const std::string& text) {
+    int point = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, point);
+    if (text.empty() || error != std::errc() || stop != end || point < 1)
+        throw UsageError{"numer punktu w opcji '--point' musi być liczbą całkowitą od 1 wzwyż, "
+                         "a nie " +
+                         inQuotes(text)};
+    return point;
+}
+
+} // namespace
+
+std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostream& out) {
+    Options options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // A lone "-" is a file name like any other.
+        if (onlyFiles || arg.size() < 2 || arg.front() != '-') {
+            if (arg.empty())
+                throw UsageError{"pusta nazwa pliku wyników"};
+            options.results.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            out << kHelp;
+            return std::nullopt;
+        }
+        if (arg == "--version") {
+            out << versionText(kProgram);
+            return std::nullopt;
+        }
+
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (name == "--point") {
+            if (options.point)
+                throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+            options.point = pointNumber(optionValue(args, i, equals, name, "numeru punktu"));
+            continue;
+        }
+        std::optional<std::string>* target = nullptr;
+        if (name == "--template")
+            target = &options.templatePath;
+        else if (name == "--output")
+            target = &options.outputPath;
+        else if (name == "--samples")
+            target = &options.samplesPath;
+        else
+            throw UsageError{"nieznana opcja " + inQuotes(arg)};
+
+        if (target->has_value())
+            throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+        *target = optionValue(args, i, equals, name, "nazwy pliku");
+        if (target->value().empty())
+            throw UsageError{"pusta nazwa pliku w opcji " + inQuotes(name)};
+    }
+
+    if (options.results.empty())
+        throw UsageError{"nie podano żadnego pliku wyników"};
+    if (options.outputPath && options.results.size() > 1)
+        throw UsageError{"opcji '--output' można użyć tylko z jednym plikiem wyników"};
+    if (options.samplesPath && options.results.size() > 1)
+        throw UsageError{"opcji '--samples' można użyć tylko z jednym plikiem wyników"};
+    return options;
+}

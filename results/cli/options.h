@@ -1,0 +1,33 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line of velunor-convert.
+
+inline constexpr std::string_view kProgram = "velunor-convert";
+
+// What one call asks for.
+struct Options {
+    std::optional<std::string> templatePath;
+    std::optional<std::string> outputPath;
+    std::optional<std::string> samplesPath;
+    // The series that fills the module; the first, as in the wizard.
+    std::optional<int> point;
+    std::vector<std::string> results;
+};
+
+// A wrong call: its Polish message, reported with a hint to --help.
+struct UsageError {
+    std::string message;
+    // A clash of files is no mistake in the options, so help would not help.
+    bool pointToHelp = true;
+};
+
+// Parses the arguments after the program name. --help and --version are
+// answered on `out` and give an empty result: the call is over. Throws
+// UsageError for a wrong call.
+std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostream& out);
