@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <compare>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,5 +103,43 @@ inline std::string fromPath(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
 }
+
+// Which file a name leads to, as the system itself decides it.
+
+// The identity of an existing file, the same for every name of it: hard
+// links, a symbolic link or a bind mount on the way, and on Windows every
+// spelling (letter case, "\\?\" and "\\.\" forms, the 8.3 short name).
+// POSIX: the device and the inode number; Windows: the volume's serial
+// number and the file ID.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t fileHigh = 0;
+    std::uint64_t file = 0;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of what `path` leads to, links followed; empty when nothing
+// is found there (or it cannot be looked at). A device name is never opened
+// for it on Windows.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// A part of a path as the file system compares names: on Windows in upper
+// case by the invariant rules, as NTFS and FAT fold letter case; elsewhere
+// the bytes themselves.
+std::string nameAsCompared(std::string_view name);
+
+// Whether the system keeps the device names (CON, PRN, AUX, NUL, COM1,
+// LPT1, ...) in every folder, whatever the extension: Windows does.
+bool reservesDeviceNames() noexcept;
+
+// The error the save (saveFile) would fail with for `path` before it wrote
+// anything, seen without writing: the folder missing or not a folder, a
+// folder or a FIFO in the file's place, no right to write there, a
+// read-only file on Windows. 0 when nothing is seen; the save may still
+// fail on what only the write finds (a full disk).
+ErrorCode saveTargetError(const std::string& path);
+
+// The system's own way to ask a command-line program for help besides
+// "--help" and "-h": "/?" on Windows; empty elsewhere, where "/?" is a path.
+std::string_view helpSwitch() noexcept;
 
 } // namespace os

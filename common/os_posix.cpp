@@ -581,3 +581,60 @@ void saveFile(const std::string& path, std::string_view bytes) {
 }
 
 } // namespace os
+
+namespace os {
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), 0,
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string nameAsCompared(std::string_view name) {
+    return std::string(name);
+}
+
+bool reservesDeviceNames() noexcept {
+    return false;
+}
+
+ErrorCode saveTargetError(const std::string& path) {
+    // A name ending in "/" is left to the save, which says what it finds.
+    if (path.empty() || path.back() == '/')
+        return 0;
+    auto mayWrite = [](const std::string& file, int how) {
+        return ::faccessat(AT_FDCWD, file.c_str(), how, AT_EACCESS) == 0 ? 0 : errno;
+    };
+    const std::string folder = splitPath(path).folder;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return EISDIR;
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            return mayWrite(path, W_OK);
+        if (!S_ISREG(info.st_mode))
+            return kNotARegularFile;
+        // Through a temporary beside it, or in place.
+        if (mayWrite(folder, W_OK | X_OK) == 0)
+            return 0;
+        return mayWrite(path, W_OK);
+    }
+    if (errno != ENOENT)
+        return errno;
+    // A link to nothing: the save decides what becomes of it.
+    if (::lstat(path.c_str(), &info) == 0)
+        return 0;
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return mayWrite(folder, W_OK | X_OK);
+}
+
+std::string_view helpSwitch() noexcept {
+    return {};
+}
+
+} // namespace os

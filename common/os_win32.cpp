@@ -4,6 +4,7 @@
 
 #include "common/os.h"
 
+#include "common/devicename.h"
 #include "common/fileerror.h"
 #include "common/safefile.h"
 
@@ -11,6 +12,7 @@
 
 #include <shellapi.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -414,6 +416,83 @@ void saveFile(const std::string& path, std::string_view bytes) {
         DeleteFileW(temporary.c_str());
         throwCannotCreate(path, static_cast<os::ErrorCode>(error));
     }
+}
+
+} // namespace os
+
+namespace os {
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    // Opening a device name would open the device (a serial port, say).
+    if (windowsDeviceName(path))
+        return std::nullopt;
+    Handle file(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid() || GetFileType(file.h) != FILE_TYPE_DISK)
+        return std::nullopt;
+    // The 128-bit ID where the file system gives one (ReFS needs all of
+    // it); the 64-bit one of every Windows otherwise.
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(file.h, FileIdInfo, &id, sizeof id)) {
+        FileIdentity identity{id.VolumeSerialNumber, 0, 0};
+        static_assert(sizeof id.FileId.Identifier == 2 * sizeof(std::uint64_t));
+        std::memcpy(&identity.file, id.FileId.Identifier, sizeof identity.file);
+        std::memcpy(&identity.fileHigh, id.FileId.Identifier + sizeof identity.file,
+                    sizeof identity.fileHigh);
+        return identity;
+    }
+    BY_HANDLE_FILE_INFORMATION details{};
+    if (!GetFileInformationByHandle(file.h, &details))
+        return std::nullopt;
+    return FileIdentity{details.dwVolumeSerialNumber, 0,
+                        (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow};
+}
+
+std::string nameAsCompared(std::string_view name) {
+    const std::wstring text = wide(name);
+    if (text.empty())
+        return {};
+    std::wstring folded(text.size(), L'\0');
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                                static_cast<int>(text.size()), folded.data(),
+                                static_cast<int>(folded.size()), nullptr, nullptr, 0);
+    if (n <= 0)
+        return std::string(name);
+    folded.resize(static_cast<std::size_t>(n));
+    return narrow(folded);
+}
+
+bool reservesDeviceNames() noexcept {
+    return true;
+}
+
+ErrorCode saveTargetError(const std::string& path) {
+    // A name ending in a separator is left to the save, which says what it
+    // finds.
+    if (path.empty() || path.back() == '\\' || path.back() == '/')
+        return 0;
+    const std::wstring given = wide(path);
+    if (GetFileAttributesW(given.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // The name alone is missing: the save creates it. Anything else (no
+        // such folder, a name the system refuses) stops the save as well.
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<ErrorCode>(error);
+    }
+    // Looked at through the file a link leads to, as the save does.
+    const Existing old = inspect(given);
+    if (!old.exists)
+        return 0;
+    if (old.type == FILE_TYPE_PIPE)
+        return ERROR_NOT_SUPPORTED;
+    if (old.type == FILE_TYPE_DISK &&
+        (isFolder(old) || (old.attributes & FILE_ATTRIBUTE_READONLY) != 0))
+        return ERROR_ACCESS_DENIED;
+    return 0;
+}
+
+std::string_view helpSwitch() noexcept {
+    return "/?";
 }
 
 } // namespace os

@@ -12,3 +12,8 @@ ReadableFile openFileForReading(const std::string& path) {
 void saveFileSafely(const std::string& path, std::string_view bytes) {
     os::saveFile(path, bytes);
 }
+
+void checkSaveTarget(const std::string& path) {
+    if (const os::ErrorCode error = os::saveTargetError(path))
+        throwCannotCreate(path, error);
+}

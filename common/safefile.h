@@ -48,3 +48,9 @@ ReadableFile openFileForReading(const std::string& path);
 // Throws UserError "Cannot create file ..." when the target cannot be
 // created, "Stream write error" when the bytes cannot all be written.
 void saveFileSafely(const std::string& path, std::string_view bytes);
+
+// Throws the "Cannot create file ..." UserError that saveFileSafely would
+// throw for `path` before writing anything, where that can be seen without
+// writing (os::saveTargetError): so that a program writing several files
+// finds a file it cannot write before it writes the others.
+void checkSaveTarget(const std::string& path);

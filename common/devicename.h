@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Windows keeps a few names for its devices in every folder: CON, PRN, AUX,
+// NUL, COM0 to COM9, LPT0 to LPT9 (also with a superscript 1, 2 or 3),
+// CONIN$ and CONOUT$. A file name whose part before the first "." is one of
+// them, in any letter case and with any extension ("aux.mod", "Com1.tar.gz",
+// "nul .txt"), opens the device instead of a file there.
+
+// The device that the last part of `path` names by those rules, in upper
+// case ("AUX"); empty when it names none. The rules alone, the same on every
+// system: "\" and "/" both end a folder, a drive letter "C:" is no part of
+// the name, and a ":" after the name (a stream, "COM1:") ends it.
+std::optional<std::string> windowsDeviceName(std::string_view path);
+
+// Why `path` cannot name a file on this system, in Polish: "nazwa 'aux.mod'
+// oznacza w systemie Windows urządzenie AUX ..."; empty when it can (always
+// on a system without device names, where these are ordinary names).
+std::optional<std::string> deviceNameRefusal(const std::string& path);
