@@ -24,7 +24,7 @@ std::optional<std::string> windowsDeviceName(std::string_view path) {
     std::string device;
     for (const char c : name)
         device += upper(c);
-    static constexpr std::array<std::string_view, 6> kPlain{"CON", "PRN",   "AUX",
+    static constexpr std::array<std::string_view, 6> kPlain{"CON", "PRN",    "AUX",
                                                             "NUL", "CONIN$", "CONOUT$"};
     for (const std::string_view plain : kPlain)
         if (device == plain)

@@ -8,9 +8,9 @@
 // Paths are UTF-8 throughout the program; the Windows side turns them into
 // UTF-16 at every system call and back.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <compare>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -53,8 +53,8 @@ class SaveTarget : public ScratchFolderTest, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
-        fs::permissions(mDir, fs::perms::owner_all | fs::perms::others_read |
-                                  fs::perms::others_exec);
+        fs::permissions(mDir,
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     }
 };
 

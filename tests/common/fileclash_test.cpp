@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,12 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"Com1.tar.gz", "COM1"}, DeviceCase{"nul  .txt", "NUL"},
                       DeviceCase{"C:\\wyniki\\lpt9.csv", "LPT9"}, DeviceCase{"a/b/Prn", "PRN"},
                       DeviceCase{"C:aux", "AUX"}, DeviceCase{"COM1:", "COM1"},
-                      DeviceCase{"com\xC2\xB2.mod", "COM\xC2\xB2"}, DeviceCase{"conout$", "CONOUT$"},
-                      DeviceCase{"lpt0", "LPT0"}, DeviceCase{"console.mod", nullptr},
-                      DeviceCase{"com10", nullptr}, DeviceCase{"com.mod", nullptr},
-                      DeviceCase{"lpt", nullptr}, DeviceCase{"xaux.mod", nullptr},
-                      DeviceCase{"aux\\transit.mod", nullptr}, DeviceCase{"aux/x.mod", nullptr},
-                      DeviceCase{"", nullptr}, DeviceCase{"transit.mod", nullptr}));
+                      DeviceCase{"com\xC2\xB2.mod", "COM\xC2\xB2"},
+                      DeviceCase{"conout$", "CONOUT$"}, DeviceCase{"lpt0", "LPT0"},
+                      DeviceCase{"console.mod", nullptr}, DeviceCase{"com10", nullptr},
+                      DeviceCase{"com.mod", nullptr}, DeviceCase{"lpt", nullptr},
+                      DeviceCase{"xaux.mod", nullptr}, DeviceCase{"aux\\transit.mod", nullptr},
+                      DeviceCase{"aux/x.mod", nullptr}, DeviceCase{"", nullptr},
+                      DeviceCase{"transit.mod", nullptr}),
+    [](const auto& info) {
+        std::string name = "n" + std::to_string(info.index) + "_";
+        for (const char c : std::string(info.param.path))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST(DeviceNameRefusal, OnlyWhereTheSystemKeepsTheNames) {
     const std::optional<std::string> refusal = deviceNameRefusal("wyniki/Aux.mod");
@@ -113,12 +121,9 @@ TEST_F(Clashes, NoneAmongDistinctFilesAndRepeatedInputs) {
 
 TEST_F(Clashes, TheEarliestPairIsToldAndOutputsMeetingComeFirst) {
     const std::vector<FileUse> uses{
-        reads(path("a/f.mod"), "szablon"),
-        writes(path("a/b/../f.mod"), "moduł 1"),
-        writes(path("a/x.mod"), "moduł 2"),
-        writes(path("a/y.csv"), "próbki 2", true),
-        writes(path("a/./y.csv"), "próbki 3", true),
-        writes(path("a/x.mod"), "moduł 3"),
+        reads(path("a/f.mod"), "szablon"),           writes(path("a/b/../f.mod"), "moduł 1"),
+        writes(path("a/x.mod"), "moduł 2"),          writes(path("a/y.csv"), "próbki 2", true),
+        writes(path("a/./y.csv"), "próbki 3", true), writes(path("a/x.mod"), "moduł 3"),
     };
     // The outputs of 2 and 3 meet twice; the pair (moduł 2, moduł 3) comes
     // first in the list, and it is told before the template overwritten.
@@ -131,15 +136,15 @@ TEST_F(Clashes, TheEarliestPairIsToldAndOutputsMeetingComeFirst) {
         writes(path("a/./g.mod"), "próbki", true),
         reads(path("a/b/../f.mod"), "szablon"),
     };
-    EXPECT_EQ(fileUseClash(onInputs), "moduł nadpisałby szablon '" + path("a/b/../f.mod") +
-                                          "'; niczego nie zapisano");
+    EXPECT_EQ(fileUseClash(onInputs),
+              "moduł nadpisałby szablon '" + path("a/b/../f.mod") + "'; niczego nie zapisano");
     EXPECT_EQ(fileUseClash({onInputs[0], onInputs[2]}),
               "próbki nadpisałyby plik wyników '" + path("a/g.mod") + "'; niczego nie zapisano");
 }
 
 TEST_F(Clashes, AnOutputNamedAfterADeviceIsRefusedOnlyWhereItIsOne) {
-    const std::optional<std::string> clash =
-        fileUseClash({writes(path("a/x.mod"), "moduł"), writes(path("a/COM1.csv"), "próbki", true)});
+    const std::optional<std::string> clash = fileUseClash(
+        {writes(path("a/x.mod"), "moduł"), writes(path("a/COM1.csv"), "próbki", true)});
     if (os::reservesDeviceNames())
         EXPECT_EQ(clash, "próbki: " + *deviceNameRefusal("COM1.csv") + "; niczego nie zapisano");
     else
