@@ -3,11 +3,13 @@
 # for windows and files, clicks at declared positions, the checks, and the
 # steps of the road. Sourced after the driver has set `here`, `examples`,
 # `expected`, `shots_dir` and `screenshots`; the driver defines
-# start_program, wait_open_dialog, wait_save_dialog, answer_file_dialog and
-# expect_batch_runner_started.
+# start_program, wait_open_dialog and wait_save_dialog (given the id of the
+# window the dialog belongs to), answer_file_dialog and
+# expect_batch_runner_started, and may define stop_driver.
 
 # Longest wait for one window, dialog or file, in tenths of a second.
 readonly patience=150
+readonly screen_width=1280 screen_height=1024
 # Declared client sizes; the click positions below are declared positions,
 # scaled with the window when its font made it grow or shrink.
 declare -A declared_width=([Form1]=557 [Form2]=560 [Form3]=510 [Form4]=636)
@@ -22,9 +24,12 @@ xvfb_pid=""
 app_pid=""
 runner_pid=""
 
+# The one exit trap: stops what the test started, also when it failed. A
+# driver that starts more (Wine's server) defines stop_driver, run first.
 cleanup() {
   local status=$?
   set +e
+  declare -F stop_driver >/dev/null && stop_driver
   for pid in "$app_pid" "$runner_pid" "$xvfb_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
@@ -57,7 +62,7 @@ fail() {
 # Starts a private X server and exports its DISPLAY.
 start_x_server() {
   run_name="X server"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -dpi 96 -nolisten tcp -noreset \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < patience; i++)); do
@@ -102,6 +107,83 @@ wait_file() {
     sleep 0.1
   done
   fail "$1 was not written"
+}
+
+# --- dialogs ---------------------------------------------------------------
+# A dialog is told from the windows around it by what only it has: it was
+# not there before the click that opens it, it belongs to the window it was
+# opened from (X transient-for) and to the program's process (the
+# _NET_WM_PID the toolkit or Wine sets), and it has a dialog's size: larger
+# than the 1x1 helper windows, smaller than the screen (the root window has
+# no name either and is "visible"). note_windows before the click,
+# wait_dialog after it.
+
+# The ids (decimal, as xdotool prints them) of the top-level windows.
+top_windows() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    printf '%d\n' "$id"
+  done
+}
+
+# Notes the windows there now: the next wait_dialog looks only at others.
+note_windows() {
+  top_windows | LC_ALL=C sort >"$work/windows.before"
+}
+
+# The top-level windows that were not there at note_windows.
+new_windows() {
+  top_windows | LC_ALL=C sort | LC_ALL=C comm -13 "$work/windows.before" -
+}
+
+# One line on window $1: id, map state, size, process, owner and name.
+describe_window() {
+  local info props
+  info=$(xwininfo -id "$1" 2>/dev/null) || { echo "$1 (gone)"; return 0; }
+  props=$(xprop -id "$1" _NET_WM_PID WM_TRANSIENT_FOR 2>/dev/null)
+  printf '%s %s %sx%s pid %s owner %s name "%s"\n' "$1" \
+    "$(awk '/Map State:/ { print $3 }' <<<"$info")" \
+    "$(awk '/^ *Width:/ { print $2 }' <<<"$info")" \
+    "$(awk '/^ *Height:/ { print $2 }' <<<"$info")" \
+    "$(awk '/^_NET_WM_PID\(CARDINAL\)/ { p = $3 } END { print p ? p : "none" }' <<<"$props")" \
+    "$(awk '/^WM_TRANSIENT_FOR\(WINDOW\)/ { o = $NF } END { print o ? o : "none" }' <<<"$props")" \
+    "$(xdotool getwindowname "$1" 2>/dev/null)"
+}
+
+# True when window $1 is a shown dialog of window $2 in process $3.
+is_dialog_of() {
+  local info props width height owner pid
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  width=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  height=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  [ "$width" -gt 100 ] && [ "$height" -gt 50 ] || return 1
+  [ "$width" -lt "$screen_width" ] || [ "$height" -lt "$screen_height" ] || return 1
+  props=$(xprop -id "$1" _NET_WM_PID WM_TRANSIENT_FOR 2>/dev/null) || return 1
+  pid=$(awk '/^_NET_WM_PID\(CARDINAL\)/ { print $3 }' <<<"$props")
+  [ "$pid" = "$3" ] || return 1
+  owner=$(awk '/^WM_TRANSIENT_FOR\(WINDOW\)/ { print $NF }' <<<"$props")
+  [ -n "$owner" ] && [ "$((owner))" = "$2" ]
+}
+
+# Prints the id of the dialog that window $1 of the program opened since
+# note_windows, waiting for it; fails with the new windows when none shows.
+wait_dialog() {
+  local owner=$1 id
+  [ -s "$work/windows.before" ] || fail "wait_dialog without note_windows"
+  for ((i = 0; i < patience; i++)); do
+    for id in $(new_windows); do
+      if is_dialog_of "$id" "$owner" "$app_pid"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  local new
+  new=$(for id in $(new_windows); do describe_window "$id"; done | sed 's/^/  /')
+  fail "no dialog of window $owner (program process $app_pid) opened; windows new since the click:
+${new:-  none}"
 }
 
 # Clicks the declared client position ($3, $4) of step window $2 (id $1).
@@ -208,19 +290,24 @@ input_load_step() {
   xdotool type --delay 5 -- 12
   xdotool key Return
   xdotool type --delay 5 -- 15
+  note_windows
   click "$form2" Form2 464 148          # Button1 "Załaduj plik FFTSES"
-  dialog=$(wait_open_dialog)
+  dialog=$(wait_open_dialog "$form2")
   answer_file_dialog "$dialog" "$1"
 }
 
 input_save_step() {  # $1 = target
+  note_windows
   click "$form2" Form2 463 204          # Button2 "Zapisz plik FFTSES"
-  dialog=$(wait_save_dialog)
+  dialog=$(wait_save_dialog "$form2")
   answer_file_dialog "$dialog" "$1"
   wait_file "$1"
 }
 
+# The results window asks for its file at once: the windows before this
+# click are the ones its dialog is told from.
 input_next_step() {
+  note_windows
   click "$form2" Form2 463 260          # Button3 "Dalej"
   wait_hidden "$form2" Form2
 }
@@ -228,7 +315,7 @@ input_next_step() {
 # Form3 asks for the results file on its first paint; $1 = the file.
 results_step() {
   form3=$(wait_window "$title_form3")
-  dialog=$(wait_open_dialog)
+  dialog=$(wait_open_dialog "$form3")
   answer_file_dialog "$dialog" "$1"
 }
 
@@ -252,8 +339,9 @@ module_step() {  # $1 = picture name or empty
 }
 
 module_save_step() {  # $1 = target
+  note_windows
   click "$form4" Form4 264 204          # Button1 "Zapisz jako"
-  dialog=$(wait_save_dialog)
+  dialog=$(wait_save_dialog "$form4")
   answer_file_dialog "$dialog" "$1"
   wait_file "$1"
 }

@@ -71,8 +71,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$work/home
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 mkdir -m 700 "$work/home"
-stop_wine() { [ -n "$wineserver" ] && "$wineserver" -k 2>/dev/null; return 0; }
-trap 'status=$?; stop_wine; (exit "$status"); cleanup' EXIT
+# Run by the exit trap (lib.sh), before the X server is stopped: every
+# process of the prefix ends, and its server with them.
+stop_driver() {
+  [ -n "$wineserver" ] || return 0
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  return 0
+}
 env -u DISPLAY timeout 120 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 ||
   fail "wineboot failed: $(cat "$work/wineboot.log")"
 [ -n "$wineserver" ] && "$wineserver" -w
@@ -94,24 +100,10 @@ start_x_server
 
 # --- the Windows side -------------------------------------------------------
 
-# Wine's file dialogs carry no X title: a dialog is the newest visible
-# window without a name that is larger than Wine's 1x1 helper windows.
-wait_unnamed_window() {
-  local id width
-  for ((i = 0; i < patience; i++)); do
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null | tac); do
-      width=$(xwininfo -id "$id" 2>/dev/null | awk '/^ *Width:/ { print $2 }')
-      if [ -n "$width" ] && [ "$width" -gt 100 ]; then
-        echo "$id"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  fail "no file dialog opened"
-}
-wait_open_dialog() { wait_unnamed_window; }
-wait_save_dialog() { wait_unnamed_window; }
+# Wine's file dialogs carry no X title; Wine sets the owner and the process
+# of every window it shows, which is what wait_dialog goes by.
+wait_open_dialog() { wait_dialog "$1"; }
+wait_save_dialog() { wait_dialog "$1"; }
 
 # Types the Windows form of path $2 into the file-name field of dialog $1,
 # which has the keyboard focus when the dialog opens, and presses Return.

@@ -32,7 +32,17 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$work/home LC_ALL=C.UTF-8
 unset DISPLAY
 mkdir -m 700 "$HOME"
-trap '"$wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
+# Whatever happened, every process of the prefix ends and the scratch
+# folder goes; no command of the trap can cut it short (errexit is off in
+# it, and a server already gone makes "wineserver -k" fail).
+stop() {
+  set +e
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 1' INT TERM HUP
 run_name=prefix
 fail() { echo "FAIL ($run_name): $*" >&2; exit 1; }
 
