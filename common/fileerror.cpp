@@ -1,7 +1,6 @@
 #include "common/fileerror.h"
 
 #include "common/os.h"
-#include "common/usererror.h"
 
 std::string systemErrorText(int err) {
     std::string text = os::errorText(err);
@@ -11,18 +10,10 @@ std::string systemErrorText(int err) {
     return text;
 }
 
-std::string absolutePath(const std::string& path) {
-    return os::fullPath(path);
-}
-
 void throwCannotOpen(const std::string& path, int err) {
-    throw UserError("Cannot open file \"" + absolutePath(path) + "\". " + systemErrorText(err));
+    throw UserError("Cannot open file \"" + os::fullPath(path) + "\". " + systemErrorText(err));
 }
 
 void throwCannotCreate(const std::string& path, int err) {
-    throw UserError("Cannot create file \"" + absolutePath(path) + "\". " + systemErrorText(err));
-}
-
-void throwStreamWriteError() {
-    throw UserError(kStreamWriteError);
+    throw UserError("Cannot create file \"" + os::fullPath(path) + "\". " + systemErrorText(err));
 }

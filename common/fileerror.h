@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/usererror.h"
+
 #include <string>
+#include <utility>
 
 // File failures with the messages the user meets in the error box.
 
@@ -9,15 +12,29 @@
 // blanks, line breaks and full stops removed.
 std::string systemErrorText(int err);
 
-// `path` made absolute against the working directory (see os::fullPath).
-std::string absolutePath(const std::string& path);
-
 // "Cannot open file \"<full path>\". <system text>"
 [[noreturn]] void throwCannotOpen(const std::string& path, int err);
 // "Cannot create file \"<full path>\". <system text>"
 [[noreturn]] void throwCannotCreate(const std::string& path, int err);
-// "Stream write error"
-[[noreturn]] void throwStreamWriteError();
 
 inline constexpr const char* kStreamWriteError = "Stream write error";
 inline constexpr const char* kMemoCapacityError = "Text exceeds memo capacity";
+
+// A write cut short. Its message is the runtime's "Stream write error", as
+// the wizard's error box shows it; the file and the system's code go with
+// it, so that the converter can say which file was not written and why.
+class StreamWriteError : public UserError {
+public:
+    StreamWriteError(std::string path, int code)
+        : UserError(kStreamWriteError)
+        , mPath(std::move(path))
+        , mCode(code) {}
+
+    // The path as the caller gave it.
+    const std::string& path() const noexcept { return mPath; }
+    int code() const noexcept { return mCode; }
+
+private:
+    std::string mPath;
+    int mCode;
+};

@@ -58,10 +58,39 @@ private:
     std::uint64_t mSize = 0;
 };
 
-// The safe save described in common/safefile.h: through a temporary file in
-// the target's folder that replaces the target only once it is complete;
-// throws the UserErrors named there.
-void saveFile(const std::string& path, std::string_view bytes);
+// What a file operation could not do, and the system's code for why. The
+// seam builds no message: common/safefile.h turns a failure into the text
+// the user reads.
+struct FileFailure {
+    enum class Step {
+        None,   // nothing failed
+        Create, // the file could not be made, opened for writing or put in place
+        Write,  // the bytes could not all be written and flushed
+    };
+    Step step = Step::None;
+    ErrorCode code = 0;
+    explicit operator bool() const noexcept { return step != Step::None; }
+};
+
+// The safe save described at saveFileSafely in common/safefile.h: through a
+// temporary file in the target's folder that replaces the target only once
+// it is complete.
+[[nodiscard]] FileFailure saveFile(const std::string& path, std::string_view bytes);
+
+// What the save can be made to meet on any disk, so that tests reach the
+// paths that only some file systems and systems take. Nothing else sets
+// them.
+struct SaveFaults {
+    // The file system makes no unnamed files (POSIX: no O_TMPFILE, as on
+    // FUSE and many network file systems).
+    bool noUnnamedFiles = false;
+    // No file at all can be made beside the target, so it is written in place.
+    bool noTemporary = false;
+    // Reserving a file's size for a write in place fails with this code (0:
+    // as the system answers).
+    ErrorCode reserveError = 0;
+};
+void setSaveFaults(const SaveFaults& faults) noexcept;
 
 // Large blocks of zero-filled memory straight from the system, for buffers
 // of many megabytes. Sizes are multiples of bigBlockUnit().

@@ -2,21 +2,26 @@
 
 #include "common/os.h"
 
-#include "common/fileerror.h"
-
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <random>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -59,11 +64,17 @@ void reapChildrenAutomatically() {
     ::sigaction(SIGCHLD, &current, nullptr);
 }
 
-// The safe save: its rules are those of saveFileSafely in common/safefile.h.
+// Files. Every path is walked part by part (walk below); the safe save's
+// rules are those of saveFileSafely in common/safefile.h.
 
-// The system text for a file of a kind the program does not read or write
-// (a FIFO, a socket; a device for reading).
+using os::FileFailure;
+using Step = os::FileFailure::Step;
+
+// The code for a file of a kind the program does not read or write (a
+// FIFO, a socket; a device for reading).
 constexpr int kNotARegularFile = ENOTSUP;
+
+os::SaveFaults gFaults;
 
 class Fd {
 public:
@@ -101,7 +112,8 @@ private:
     int mFd;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
+// 0 or the errno of the write that failed.
+int writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -109,12 +121,14 @@ bool writeAll(int fd, std::string_view bytes) {
         const ssize_t n = ::write(fd, p, chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 std::string descriptorPath(int fd) {
@@ -127,18 +141,6 @@ mode_t defaultCreateMode() {
     return 0666 & ~mask;
 }
 
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
-PathParts splitPath(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 bool exceedsFileSizeLimit(std::size_t size) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
@@ -146,88 +148,201 @@ bool exceedsFileSizeLimit(std::size_t size) {
     return size > limit.rlim_cur;
 }
 
-// The rule the system applies to links in shared sticky folders
-// (fs.protected_symlinks): such a link is followed only by its owner or
-// when it belongs to the folder's owner. Checked here as well, so that a
-// save never replaces a file that another user's link points at, also where
-// an administrator has switched the system's rule off.
-bool plantedByAnotherUser(const std::string& linkPath, const struct stat& link) {
+// The most links one path may lead through: the kernel's own limit.
+constexpr int kMaxLinks = 40;
+
+// The rule the kernel applies to links in shared sticky folders where
+// fs.protected_symlinks is 1: such a link is followed only by its owner or
+// when it belongs to the folder's owner. Applied here to every link a path
+// leads through, also where an administrator has switched the system's rule
+// off, so that another user's link never takes a load or a save somewhere
+// else.
+bool plantedByAnotherUser(int dir, const struct stat& link) {
     struct stat folder {};
-    if (::stat(splitPath(linkPath).folder.c_str(), &folder) != 0)
-        return false;
+    if (::fstat(dir, &folder) != 0)
+        return true;
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
-// The file a save goes to, once the system has followed a link at the end
-// of the path.
-struct Target {
-    // Where the file lives: the linked file's path for a link.
-    std::string path;
-    // The path given is a symbolic link (`file` is open when it leads to a file).
-    bool link = false;
-    bool exists = false;
-    struct stat info {};
-    // The linked file, opened without reading or writing, as the system
-    // resolved it.
-    Fd file;
-};
-
-Target resolveTarget(const std::string& path) {
-    Target target;
-    target.path = path;
-    struct stat entry {};
-    // A path that cannot be looked at is created below, or the create says why.
-    if (::lstat(path.c_str(), &entry) != 0)
-        return target;
-    if (!S_ISLNK(entry.st_mode)) {
-        target.exists = true;
-        target.info = entry;
-        return target;
-    }
-    target.link = true;
-    if (plantedByAnotherUser(path, entry))
-        throwCannotCreate(path, EACCES);
-    // The system follows the link and applies its own rules to it on the way.
-    target.file = Fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
-    if (!target.file.valid()) {
-        // A link to nothing is itself replaced by the new file.
-        if (errno == ENOENT)
-            return target;
-        throwCannotCreate(path, errno);
-    }
-    if (::fstat(target.file.get(), &target.info) != 0)
-        throwCannotCreate(path, errno);
-    target.exists = true;
-
-    std::string resolved(PATH_MAX, '\0');
-    const ssize_t n =
-        ::readlink(descriptorPath(target.file.get()).c_str(), resolved.data(), resolved.size());
-    if (n > 0 && static_cast<std::size_t>(n) < resolved.size()) {
-        resolved.resize(static_cast<std::size_t>(n));
-        target.path = resolved;
-    } else if (char* real = ::realpath(path.c_str(), nullptr)) { // no /proc
-        target.path = real;
-        std::free(real);
-    } else {
-        throwCannotCreate(path, errno);
-    }
-    return target;
+// A link of the system's own in /proc (/proc/self/fd/N, /dev/stdout's
+// target) leads to an open file, not to the path its text shows.
+bool onProcFileSystem(int dir) {
+    struct statfs info {};
+    return ::fstatfs(dir, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
-// Opens the target for writing where it is, never waiting (a FIFO without a
-// reader fails at once instead of blocking): through the descriptor the
-// link was resolved to, or by its name without following a link that has
-// appeared there since it was looked at.
-int openInPlace(const std::string& path, const Target& target) {
-    constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
-    if (target.file.valid()) {
-        const int fd = ::open(descriptorPath(target.file.get()).c_str(), kFlags);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        return ::open(target.path.c_str(), kFlags); // no /proc
+// Where a path ends: the folder that holds its last part, opened without
+// following anything, and that part's name and kind.
+struct Place {
+    Fd dir;
+    // "." when the path names a folder itself ("a/", "..").
+    std::string name;
+    bool exists = false;
+    struct stat info {};
+    // The open file a link of the system's led to; reached only through it.
+    Fd object;
+};
+
+// The parts of `path` last first; a path that ends in "/" names a folder,
+// so it ends in ".".
+std::vector<std::string> partsOf(std::string_view path) {
+    std::vector<std::string> parts;
+    if (!path.empty() && path.back() == '/')
+        parts.emplace_back(".");
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+        if (end > begin)
+            parts.emplace_back(path.substr(begin, end - begin));
+        if (slash == std::string_view::npos)
+            break;
+        end = slash;
     }
-    return ::open(path.c_str(), kFlags | O_CREAT | (target.link ? 0 : O_NOFOLLOW), 0666);
+    return parts;
+}
+
+// What a walk does with a link at the end of the path and with a link that
+// leads to nothing there.
+enum class Walk {
+    Load, // follows it; a link to nothing is "No such file or directory"
+    Save, // follows it; a link to nothing is itself replaced by the new file
+};
+
+// Walks `path` from the working folder (or the root) one part at a time as
+// the kernel does, but opens every folder without following a link and
+// follows each link by reading it, under the sticky-folder rule above and
+// the kernel's limit. Returns 0 or the errno the kernel would give (EACCES
+// for a link the rule refuses).
+int walk(const std::string& path, Walk mode, Place& place) {
+    if (path.empty())
+        return ENOENT;
+    std::vector<std::string> parts = partsOf(path);
+    Fd dir(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return errno;
+    // The link at the end of the path given, for a save through a link to nothing.
+    Fd linkDir;
+    std::string linkName;
+    auto missing = [&]() {
+        if (mode != Walk::Save || !linkDir.valid())
+            return ENOENT;
+        place.dir = std::move(linkDir);
+        place.name = std::move(linkName);
+        place.exists = false;
+        return 0;
+    };
+    int links = 0;
+    while (!parts.empty()) {
+        std::string name = std::move(parts.back());
+        parts.pop_back();
+        const bool last = parts.empty();
+        if (name == "." || name == "..") {
+            if (name == "..") {
+                Fd up(::openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!up.valid())
+                    return errno;
+                dir = std::move(up);
+            }
+            if (!last)
+                continue;
+            if (::fstat(dir.get(), &place.info) != 0)
+                return errno;
+            place.exists = true;
+            place.name = ".";
+            place.dir = std::move(dir);
+            return 0;
+        }
+        struct stat entry {};
+        if (::fstatat(dir.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && linkDir.valid())
+                return missing();
+            if (errno != ENOENT || !last)
+                return errno;
+            place.dir = std::move(dir);
+            place.name = std::move(name);
+            place.exists = false;
+            return 0;
+        }
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > kMaxLinks)
+                return ELOOP;
+            if (plantedByAnotherUser(dir.get(), entry))
+                return EACCES;
+            if (onProcFileSystem(dir.get())) {
+                Fd object(::openat(dir.get(), name.c_str(), O_PATH | O_CLOEXEC));
+                if (!object.valid())
+                    return errno == ENOENT ? missing() : errno;
+                if (::fstat(object.get(), &place.info) != 0)
+                    return errno;
+                if (!last) {
+                    if (!S_ISDIR(place.info.st_mode))
+                        return ENOTDIR;
+                    dir = std::move(object);
+                    continue;
+                }
+                place.exists = true;
+                place.object = std::move(object);
+                place.dir = std::move(dir);
+                place.name = std::move(name);
+                return 0;
+            }
+            std::string target(static_cast<std::size_t>(entry.st_size) + 1, '\0');
+            const ssize_t n = ::readlinkat(dir.get(), name.c_str(), target.data(), target.size());
+            if (n < 0)
+                return errno == ENOENT ? missing() : errno;
+            if (static_cast<std::size_t>(n) >= target.size()) {
+                // Replaced by a longer link since it was looked at: again.
+                parts.push_back(std::move(name));
+                continue;
+            }
+            target.resize(static_cast<std::size_t>(n));
+            if (target.empty())
+                return ENOENT;
+            if (last && !linkDir.valid()) {
+                linkDir = Fd(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+                linkName = name;
+            }
+            if (target.front() == '/') {
+                dir = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!dir.valid())
+                    return errno;
+            }
+            std::vector<std::string> more = partsOf(target);
+            parts.insert(parts.end(), more.begin(), more.end());
+            continue;
+        }
+        if (!last) {
+            Fd next(
+                ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next.valid()) {
+                // A folder that has become a link since it was looked at
+                // is looked at again (and counts as a link).
+                if (errno == ENOTDIR && S_ISDIR(entry.st_mode) && ++links <= kMaxLinks) {
+                    parts.push_back(std::move(name));
+                    continue;
+                }
+                return errno == ENOENT && linkDir.valid() ? missing() : errno;
+            }
+            dir = std::move(next);
+            continue;
+        }
+        place.dir = std::move(dir);
+        place.name = std::move(name);
+        place.exists = true;
+        place.info = entry;
+        return 0;
+    }
+    return ENOENT;
+}
+
+// Opens what a walk found, without following a link that has appeared
+// there since; `flags` without O_CREAT.
+int openPlace(const Place& place, int flags) {
+    if (place.object.valid())
+        return ::open(descriptorPath(place.object.get()).c_str(), flags | O_CLOEXEC);
+    return ::openat(place.dir.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // A regular file rewritten in place. Everything that can fail is tried
@@ -235,46 +350,62 @@ int openInPlace(const std::string& path, const Target& target) {
 // caller) and the space for the new size, reserved on the file without
 // changing its length, which a full disk or a quota refuses. What cannot be
 // foreseen here (the process killed halfway, a failing disk, a file system
-// that cannot reserve space) leaves the file partly rewritten; writing in
-// place has no way round that, so it is done only where no temporary file
-// can be made.
-void rewriteInPlace(int fd, const struct stat& info, std::string_view bytes) {
+// that cannot reserve space) leaves the file partly rewritten, new bytes
+// followed by old ones; writing in place has no way round that, so it is
+// done only where no file at all can be made in the target's folder.
+FileFailure rewriteInPlace(int fd, const struct stat& info, std::string_view bytes) {
     const auto size = static_cast<off_t>(bytes.size());
-    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
-        const int err = errno;
-        if (err != EOPNOTSUPP && err != ENOSYS && err != EINVAL && err != ENODEV) {
+    if (size > 0) {
+        int err = gFaults.reserveError;
+        if (err == 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0)
+            err = errno;
+        if (err != 0 && err != EOPNOTSUPP && err != ENOSYS && err != EINVAL && err != ENODEV) {
             (void)::ftruncate(fd, info.st_size); // gives back what was reserved past the end
-            throwStreamWriteError();
+            return {Step::Write, err};
         }
     }
-    if (!writeAll(fd, bytes) || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0)
-        throwStreamWriteError();
+    if (const int err = writeAll(fd, bytes))
+        return {Step::Write, err};
+    if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0)
+        return {Step::Write, errno};
+    return {};
 }
 
-void writeInPlace(const std::string& path, const Target& target, std::string_view bytes) {
-    Fd fd(openInPlace(path, target));
+FileFailure writeInPlace(const Place& place, std::string_view bytes) {
+    constexpr int kFlags = O_WRONLY | O_NONBLOCK;
+    // Opening never waits: a FIFO without a reader fails at once.
+    Fd fd(openPlace(place, kFlags));
+    bool created = false;
+    if (!fd.valid() && errno == ENOENT && !place.object.valid()) {
+        fd = Fd(::openat(place.dir.get(), place.name.c_str(),
+                         kFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        created = fd.valid();
+    }
     if (!fd.valid())
-        throwCannotCreate(path, errno);
+        return {Step::Create, errno};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        throwCannotCreate(path, errno);
+        return {Step::Create, errno};
+    FileFailure failure;
     if (S_ISREG(info.st_mode)) {
-        if (exceedsFileSizeLimit(bytes.size()))
-            throwStreamWriteError();
-        rewriteInPlace(fd.get(), info, bytes);
+        failure = rewriteInPlace(fd.get(), info, bytes);
     } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
         // The open did not wait; the writes to the device do, as they would
         // to a file.
         const int flags = ::fcntl(fd.get(), F_GETFL);
         if (flags >= 0)
             (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-        if (!writeAll(fd.get(), bytes))
-            throwStreamWriteError();
+        if (const int err = writeAll(fd.get(), bytes))
+            failure = {Step::Write, err};
     } else {
-        throwCannotCreate(path, kNotARegularFile);
+        return {Step::Create, kNotARegularFile};
     }
-    if (!fd.close())
-        throwStreamWriteError();
+    if (!fd.close() && !failure)
+        failure = {Step::Write, errno};
+    // What this save made is not left behind.
+    if (failure && created)
+        (void)::unlinkat(place.dir.get(), place.name.c_str(), 0);
+    return failure;
 }
 
 std::string uniqueSuffix() {
@@ -287,6 +418,52 @@ std::string uniqueSuffix() {
         c = kLetters[random() % (sizeof kLetters - 1)];
     return suffix;
 }
+
+// The names of a save's temporary files: "." + the target's name (its first
+// bytes where it is long) + ".zapis-velunor." + eight hex digits of the
+// whole name's hash + "." + six random letters and digits. The name says
+// what the file is, fits the folder's longest name whatever the target's
+// length, and leads a later save of the same target to it.
+class TemporaryName {
+public:
+    TemporaryName(int dir, const std::string& target) {
+        static constexpr std::string_view kTag = ".zapis-velunor.";
+        long longest = ::fpathconf(dir, _PC_NAME_MAX);
+        if (longest <= 0)
+            longest = NAME_MAX;
+        const std::size_t fixed = 1 + kTag.size() + 8 + 1 + 6;
+        std::size_t keep = static_cast<std::size_t>(longest) > fixed
+                               ? static_cast<std::size_t>(longest) - fixed
+                               : 0;
+        if (keep < target.size()) {
+            // Cut before a character, not inside one.
+            while (keep > 0 && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
+                --keep;
+        } else {
+            keep = target.size();
+        }
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (const char c : target)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+        mStem = "." + target.substr(0, keep) + std::string(kTag) + hex + ".";
+    }
+
+    std::string unique() const { return mStem + uniqueSuffix(); }
+
+    bool matches(std::string_view name) const {
+        if (name.size() != mStem.size() + 6 || name.substr(0, mStem.size()) != mStem)
+            return false;
+        for (const char c : name.substr(mStem.size()))
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                return false;
+        return true;
+    }
+
+private:
+    std::string mStem;
+};
 
 // Gives the unnamed file `fd` the name `name` in folder `dir`; 0 or errno.
 int linkUnnamed(int fd, int dir, const std::string& name) {
@@ -308,24 +485,45 @@ void syncFolder(int dir) {
 }
 
 // The temporary file before it replaces the target: unnamed where the file
-// system allows, so that a save killed at any moment leaves nothing behind.
+// system allows, so that a save killed at any moment leaves nothing behind;
+// otherwise named (TemporaryName) and locked for as long as the save runs,
+// so that a later save of the same target can tell one left by a killed
+// save from one in use, and removes it.
 class Temporary {
 public:
-    // Invalid when no temporary can be made in that folder.
-    Temporary(int dir, const PathParts& parts)
-        : mDir(dir) {
-        mFile = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-        if (mFile.valid())
+    // Invalid when no file can be made in that folder.
+    Temporary(int dir, const std::string& target)
+        : mDir(dir)
+        , mName(dir, target) {
+        if (gFaults.noTemporary)
             return;
-        // Only a file system (or a system) without unnamed files falls back
-        // to a hidden named one; any other failure means no file can be
-        // made there at all.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return;
-        std::string pattern = parts.folder + "/." + parts.name + ".XXXXXX";
-        mFile = Fd(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (mFile.valid())
-            mNamed = splitPath(pattern).name;
+        removeLeftovers();
+        if (!gFaults.noUnnamedFiles) {
+            mFile = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (mFile.valid()) {
+                // Held when the file gets a name on its way to the target's.
+                (void)::flock(mFile.get(), LOCK_EX | LOCK_NB);
+                return;
+            }
+            // Only a file system (or a system) without unnamed files falls
+            // back to a named one; any other failure means no file can be
+            // made there at all.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = mName.unique();
+            Fd file(::openat(dir, name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (file.valid()) {
+                (void)::flock(file.get(), LOCK_EX | LOCK_NB);
+                mFile = std::move(file);
+                mNamed = std::move(name);
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
     }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
@@ -347,7 +545,7 @@ public:
             if (err != EEXIST)
                 return err;
             for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-                mNamed = "." + name + "." + uniqueSuffix();
+                mNamed = mName.unique();
                 err = linkUnnamed(mFile.get(), mDir, mNamed);
             }
             if (err != 0) {
@@ -362,43 +560,96 @@ public:
     }
 
 private:
+    // Removes the temporaries of this target that a killed save left: a
+    // regular file of that name with one link whose lock can be taken. One
+    // that is still empty and less than a minute old may belong to a save
+    // that has only just made it, and stays. Nothing else is touched.
+    void removeLeftovers() const {
+        Fd list(::openat(mDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!list.valid())
+            return;
+        DIR* folder = ::fdopendir(list.get());
+        if (folder == nullptr)
+            return;
+        list.release();
+        std::vector<std::string> found;
+        while (const dirent* entry = ::readdir(folder))
+            if (mName.matches(entry->d_name))
+                found.emplace_back(entry->d_name);
+        ::closedir(folder);
+        for (const std::string& name : found) {
+            const Fd file(
+                ::openat(mDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat info {};
+            if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                info.st_nlink != 1 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (info.st_size == 0 && std::time(nullptr) - info.st_ctime < 60)
+                continue;
+            // Removed only while the name still leads to the file locked.
+            struct stat now {};
+            if (::fstatat(mDir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == info.st_dev && now.st_ino == info.st_ino)
+                (void)::unlinkat(mDir, name.c_str(), 0);
+        }
+    }
+
     int mDir;
+    TemporaryName mName;
     Fd mFile;
     // The temporary's name while it has one.
     std::string mNamed;
 };
 
-// Saves through a temporary file; false when none can be made in the
-// target's folder.
-bool replaceWithNewFile(const std::string& path, const Target& target, std::string_view bytes) {
-    const PathParts parts = splitPath(target.path);
-    const Fd dir(::open(parts.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid())
-        return false;
-    Temporary temporary(dir.get(), parts);
-    if (!temporary.valid())
-        return false;
+// Saves through a temporary file; `made` is false when no file can be made
+// in the target's folder (nothing has then been done).
+FileFailure replaceWithNewFile(const Place& place, std::string_view bytes, bool& made) {
+    Temporary temporary(place.dir.get(), place.name);
+    made = temporary.valid();
+    if (!made)
+        return {};
 
     const int fd = temporary.fd();
-    if (target.exists) {
+    if (place.exists) {
         // Owner and group where this user may set them (the group alone
         // when it is one of the user's); the file is the user's otherwise.
-        if (::fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), target.info.st_gid);
+        if (::fchown(fd, place.info.st_uid, place.info.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), place.info.st_gid);
     }
-    const mode_t mode = target.exists ? (target.info.st_mode & 07777) : defaultCreateMode();
+    const mode_t mode = place.exists ? (place.info.st_mode & 07777) : defaultCreateMode();
     (void)::fchmod(fd, mode); // a file system without modes still takes the file
     // Reserving the whole size first lets the file system allocate it in
     // one step instead of page by page (a quarter of a save's CPU time on
     // ext4). Where it cannot, the writes below allocate as before.
     if (!bytes.empty())
         (void)::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size()));
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        throwStreamWriteError();
-    if (const int err = temporary.replace(parts.name))
-        throwCannotCreate(path, err);
-    syncFolder(dir.get());
-    return true;
+    if (const int err = writeAll(fd, bytes))
+        return {Step::Write, err};
+    if (::fsync(fd) != 0)
+        return {Step::Write, errno};
+    if (const int err = temporary.replace(place.name))
+        return {Step::Create, err};
+    syncFolder(place.dir.get());
+    return {};
+}
+
+// A regular file that a link of the system's led to is saved where it
+// lives: at the path the system gives for it, when that still leads to it.
+int placeOfOpenFile(Place& place) {
+    std::string resolved(PATH_MAX, '\0');
+    const ssize_t n =
+        ::readlink(descriptorPath(place.object.get()).c_str(), resolved.data(), resolved.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= resolved.size())
+        return ENOENT;
+    resolved.resize(static_cast<std::size_t>(n));
+    Place found;
+    if (const int err = walk(resolved, Walk::Load, found))
+        return err;
+    if (!found.exists || found.object.valid() || found.info.st_dev != place.info.st_dev ||
+        found.info.st_ino != place.info.st_ino)
+        return ENOENT;
+    place = std::move(found);
+    return 0;
 }
 
 } // namespace
@@ -430,10 +681,21 @@ InputFile::~InputFile() {
 }
 
 ErrorCode InputFile::open(const std::string& path) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
-    // come; with it the open returns at once and the kind is checked before
-    // anything is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    Place place;
+    if (const int err = walk(path, Walk::Load, place))
+        return err;
+    if (!place.exists)
+        return ENOENT;
+    // The kind is known before the open, so that a socket is refused as a
+    // FIFO or a device is.
+    if (S_ISDIR(place.info.st_mode))
+        return EISDIR;
+    if (!S_ISREG(place.info.st_mode))
+        return kNotARegularFile;
+    // Without O_NONBLOCK, opening a FIFO that has taken the file's place
+    // waits for a writer that may never come; with it the open returns at
+    // once and the kind is checked again before anything is read.
+    const int fd = openPlace(place, O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return errno;
     mHandle = fd;
@@ -565,19 +827,29 @@ void initCommandLineProgram() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void saveFile(const std::string& path, std::string_view bytes) {
-    const Target target = resolveTarget(path);
-    if (target.exists && !S_ISREG(target.info.st_mode)) {
-        if (S_ISDIR(target.info.st_mode))
-            throwCannotCreate(path, EISDIR);
-        if (!S_ISCHR(target.info.st_mode) && !S_ISBLK(target.info.st_mode))
-            throwCannotCreate(path, kNotARegularFile);
-        return writeInPlace(path, target, bytes);
+FileFailure saveFile(const std::string& path, std::string_view bytes) {
+    Place place;
+    if (const int err = walk(path, Walk::Save, place))
+        return {Step::Create, err};
+    if (place.exists && !S_ISREG(place.info.st_mode)) {
+        if (S_ISDIR(place.info.st_mode))
+            return {Step::Create, EISDIR};
+        if (!S_ISCHR(place.info.st_mode) && !S_ISBLK(place.info.st_mode))
+            return {Step::Create, kNotARegularFile};
+        return writeInPlace(place, bytes);
     }
+    if (place.object.valid())
+        if (const int err = placeOfOpenFile(place))
+            return {Step::Create, err};
     if (exceedsFileSizeLimit(bytes.size()))
-        throwStreamWriteError();
-    if (!replaceWithNewFile(path, target, bytes))
-        writeInPlace(path, target, bytes);
+        return {Step::Write, EFBIG};
+    bool made = false;
+    const FileFailure failure = replaceWithNewFile(place, bytes, made);
+    return made ? failure : writeInPlace(place, bytes);
+}
+
+void setSaveFaults(const SaveFaults& faults) noexcept {
+    gFaults = faults;
 }
 
 } // namespace os

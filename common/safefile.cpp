@@ -10,7 +10,15 @@ ReadableFile openFileForReading(const std::string& path) {
 }
 
 void saveFileSafely(const std::string& path, std::string_view bytes) {
-    os::saveFile(path, bytes);
+    const os::FileFailure failure = os::saveFile(path, bytes);
+    switch (failure.step) {
+    case os::FileFailure::Step::None:
+        return;
+    case os::FileFailure::Step::Create:
+        throwCannotCreate(path, failure.code);
+    case os::FileFailure::Step::Write:
+        throw StreamWriteError(path, failure.code);
+    }
 }
 
 void checkSaveTarget(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "results/cli/batchconvert.h"
 
 #include "common/apptext.h"
+#include "common/fileerror.h"
 #include "common/os.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
@@ -119,6 +120,15 @@ void refuseAModuleWithoutSamples(const Job& job, const ConversionResult& result)
     }
 }
 
+// A failure as the converter reports it: the wizard's wording, except that
+// a write cut short names the file and the system's reason where the
+// wizard's box has the runtime's bare "Stream write error".
+std::string reportOf(const std::exception& error) {
+    if (const auto* write = dynamic_cast<const StreamWriteError*>(&error))
+        return "nie zapisano " + inQuotes(write->path()) + ": " + systemErrorText(write->code());
+    return failureMessage(error);
+}
+
 bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     std::string line;
     try {
@@ -131,6 +141,9 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
         if (job.samples) {
             try {
                 saveFileSafely(*job.samples, samplesCsv(result.samples));
+            } catch (const StreamWriteError& error) {
+                throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
+                                systemErrorText(error.code()));
             } catch (const UserError& error) {
                 throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
                                 error.what());
@@ -154,7 +167,7 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     } catch (const std::exception& error) {
         // The texts of the wizard's error box, so that a user meets one
         // wording for one failure in both programs.
-        err << forTerminal(job.results + ": " + errorBoxText(failureMessage(error))) << '\n';
+        err << forTerminal(job.results + ": " + errorBoxText(reportOf(error))) << '\n';
         return false;
     }
 }

@@ -3,8 +3,10 @@
 // set in a child process.
 
 #include "common/fileerror.h"
+#include "common/linelist.h"
 #include "common/safefile.h"
 #include "tests/common/filetest.h"
+#include "tests/support/childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,76 @@ TEST_F(FileTest, AWriteCutShortByAFileSizeLimitLeavesThePreviousFileIntact) {
     EXPECT_EQ(readFileBytes(target), "previous content");
     EXPECT_EQ(entries(), 1u) << "the temporary file was left behind";
 }
+
+// A write cut short keeps the runtime's text for the error box and carries
+// the file given and the system's reason for the converter.
+TEST_F(FileTest, AWriteCutShortNamesTheFileAndTheReason) {
+    const auto failureOf = [](const std::string& target, std::size_t size) {
+        try {
+            saveFileSafely(target, std::string(size, 'x'));
+        } catch (const StreamWriteError& e) {
+            return std::string(e.what()) + " | " + e.path() + " | " + systemErrorText(e.code());
+        }
+        return std::string("(no write error)");
+    };
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(failureOf("/dev/full", 10),
+                  "Stream write error | /dev/full | No space left on device");
+    }
+    const std::string target = path("transit.mod");
+    const std::string limited = asUnprivilegedUser([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return failureOf(target, 100000);
+    });
+    EXPECT_EQ(limited, "Stream write error | " + target + " | File too large");
+}
+
+// A name that ends in "/" names a folder; the message says what stands
+// under the name without it.
+struct TrailingSlashCase {
+    const char* name;
+    const char* what; // "file", "folder" or nothing
+    const char* saveError;
+    const char* loadError;
+};
+
+void PrintTo(const TrailingSlashCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ANameEndingInASlash : public FileTest,
+                            public testing::WithParamInterface<TrailingSlashCase> {};
+
+TEST_P(ANameEndingInASlash, SaysWhatIsWrong) {
+    const TrailingSlashCase& c = GetParam();
+    const std::string what = c.what;
+    if (what == "file")
+        writeFileBytes(path("plik.mod"), "kept");
+    if (what == "folder")
+        fs::create_directory(path("plik.mod"));
+    const std::string given = path("plik.mod") + "/";
+    EXPECT_EQ(errorOf([&] { saveFileSafely(given, "new"); }),
+              "Cannot create file \"" + given + "\". " + c.saveError);
+    LineList lines;
+    EXPECT_EQ(errorOf([&] { lines.loadFromFile(given); }),
+              "Cannot open file \"" + given + "\". " + c.loadError);
+    if (what == "file") {
+        EXPECT_EQ(readFileBytes(path("plik.mod")), "kept");
+    }
+    EXPECT_EQ(entries(), what.empty() ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ANameEndingInASlash,
+    testing::Values(TrailingSlashCase{"AFile", "file", "Not a directory", "Not a directory"},
+                    TrailingSlashCase{"Nothing", "", "No such file or directory",
+                                      "No such file or directory"},
+                    TrailingSlashCase{"AFolder", "folder", "Is a directory", "Is a directory"}),
+    [](const testing::TestParamInfo<TrailingSlashCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(SystemErrorText, DropsTrailingFullStopsBlanksAndBreaks) {
     EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");

@@ -62,10 +62,10 @@ TEST_F(FileTest, PolishNamesAreUtf8InsideAndUtf16OnDisk) {
 
 TEST(FullPath, IsTheSystemsFullPath) {
     const std::string here = os::fromPath(fs::current_path());
-    EXPECT_EQ(absolutePath("pusty.mod"), here + (here.back() == '\\' ? "" : "\\") + "pusty.mod");
+    EXPECT_EQ(os::fullPath("pusty.mod"), here + (here.back() == '\\' ? "" : "\\") + "pusty.mod");
     // A full path stays as it is: no working directory in front of "C:\".
-    EXPECT_EQ(absolutePath("C:\\dane\\transit.mod"), "C:\\dane\\transit.mod");
-    EXPECT_EQ(absolutePath("C:/dane/../wyniki/FT01.F85"), "C:\\wyniki\\FT01.F85");
+    EXPECT_EQ(os::fullPath("C:\\dane\\transit.mod"), "C:\\dane\\transit.mod");
+    EXPECT_EQ(os::fullPath("C:/dane/../wyniki/FT01.F85"), "C:\\wyniki\\FT01.F85");
 }
 
 TEST(SystemErrorText, IsTheSystemsMessageWithoutItsEnding) {

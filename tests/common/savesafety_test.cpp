@@ -3,6 +3,7 @@
 // are not files. Whatever fails, the earlier file stays byte for byte.
 
 #include "common/linelist.h"
+#include "common/os.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "tests/support/childprocess.h"
@@ -12,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +27,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -249,6 +254,219 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
     EXPECT_EQ(entries(shared), 2u);
 }
 
+// Links along the whole path, in a world-writable sticky folder "shared"
+// that root owns: the victim ("nobody" when the tests run as root) keeps
+// "mine/transit.mod" in a folder of its own; a third user (4242) may plant
+// links in "shared". A link there is followed only when it is the victim's
+// or the folder owner's, wherever it stands in the path and in a chain.
+struct PlantedLink {
+    const char* name;   // in "shared"
+    const char* target; // "@" stands for the scratch folder
+    uid_t owner;        // kNobodyUid stands for the victim
+};
+
+struct LinkPathCase {
+    const char* name;
+    std::vector<PlantedLink> links;
+    const char* path; // saved and loaded, under "shared"
+    bool refused;
+};
+
+void PrintTo(const LinkPathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinksAlongThePath : public SaveSafety, public testing::WithParamInterface<LinkPathCase> {};
+
+TEST_P(LinksAlongThePath, AreFollowedOnlyWhenTheStickyFolderRuleAllows) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
+    const LinkPathCase& c = GetParam();
+    const std::string mine = path("mine");
+    const std::string shared = path("shared");
+    fs::create_directory(mine);
+    fs::create_directory(shared);
+    ::chmod(mine.c_str(), 0700);
+    ::chmod(shared.c_str(), 01777);
+    writeFileBytes(mine + "/transit.mod", kEarlier);
+    giveToUnprivilegedUser(mine);
+    giveToUnprivilegedUser(mine + "/transit.mod");
+    for (const PlantedLink& link : c.links) {
+        std::string target = link.target;
+        if (target.front() == '@')
+            target = mDir.string() + target.substr(1);
+        const std::string at = shared + "/" + link.name;
+        fs::create_symlink(target, at);
+        ASSERT_EQ(::lchown(at.c_str(), link.owner, link.owner), 0);
+    }
+    const std::string given = shared + "/" + c.path;
+
+    const std::string outcome = asUnprivilegedUser([&] {
+        LineList lines;
+        return errorOf([&] { lines.loadFromFile(given); }) + " | " +
+               errorOf([&] { saveFileSafely(given, "new"); });
+    });
+    EXPECT_EQ(outcome, c.refused ? "Cannot open file \"" + given + "\". Permission denied | " +
+                                       "Cannot create file \"" + given + "\". Permission denied"
+                                 : std::string("(no error) | (no error)"));
+    EXPECT_EQ(readFileBytes(mine + "/transit.mod"), c.refused ? kEarlier : "new");
+    EXPECT_EQ(entries(mine), 1u);
+    EXPECT_EQ(entries(shared), c.links.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinksAlongThePath,
+    testing::Values(
+        LinkPathCase{
+            "AnotherUsersLinkToAFolder", {{"case", "@/mine", 4242}}, "case/transit.mod", true},
+        LinkPathCase{"TheVictimsOwnLinkToAFolder",
+                     {{"case", "@/mine", kNobodyUid}},
+                     "case/transit.mod",
+                     false},
+        LinkPathCase{
+            "TheFolderOwnersLinkToAFolder", {{"case", "@/mine", 0}}, "case/transit.mod", false},
+        LinkPathCase{"TheOwnersLinkToAnotherUsersLink",
+                     {{"transit.mod", "latest.mod", 0}, {"latest.mod", "@/mine/transit.mod", 4242}},
+                     "transit.mod",
+                     true},
+        LinkPathCase{"AnotherUsersRelativeLinkBehindTheOwnersLink",
+                     {{"case", "step", 0}, {"step", "../mine", 4242}},
+                     "case/transit.mod",
+                     true},
+        LinkPathCase{
+            "AChainOfLinksAllowed",
+            {{"transit.mod", "latest.mod", 0}, {"latest.mod", "@/mine/transit.mod", kNobodyUid}},
+            "transit.mod",
+            false}),
+    [](const testing::TestParamInfo<LinkPathCase>& info) { return std::string(info.param.name); });
+
+// The save's temporary file is named after the target; whatever the
+// target's length, the name fits, with or without unnamed files.
+struct LongNameCase {
+    const char* name;
+    std::string fileName;
+    bool unnamedFiles;
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveUnderALongName : public SaveSafety, public testing::WithParamInterface<LongNameCase> {
+protected:
+    void TearDown() override {
+        os::setSaveFaults({});
+        SaveSafety::TearDown();
+    }
+};
+
+TEST_P(SaveUnderALongName, ReplacesTheFileAndLeavesNothingElse) {
+    const LongNameCase& c = GetParam();
+    os::setSaveFaults({.noUnnamedFiles = !c.unnamedFiles});
+    const std::string target = path(c.fileName);
+    saveFileSafely(target, kEarlier);
+    EXPECT_EQ(errorOf([&] { saveFileSafely(target, "new"); }), "(no error)");
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_EQ(entries(mDir.string()), 1u);
+}
+
+const std::string kPolish255 = [] {
+    // "ż" takes two bytes, so a cut at an even length falls inside one.
+    std::string name = "a";
+    while (name.size() < 255)
+        name += "ż";
+    return name;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveUnderALongName,
+    testing::Values(LongNameCase{"ShortName", "transit.mod", true},
+                    LongNameCase{"Of248Bytes", std::string(248, 'm'), true},
+                    LongNameCase{"Of255Bytes", std::string(255, 'm'), true},
+                    LongNameCase{"Of255BytesInPolishLetters", kPolish255, true},
+                    LongNameCase{"Of248BytesWithoutUnnamedFiles", std::string(248, 'm'), false},
+                    LongNameCase{"Of255BytesWithoutUnnamedFiles", std::string(255, 'm'), false},
+                    LongNameCase{"InPolishLettersWithoutUnnamedFiles", kPolish255, false}),
+    [](const testing::TestParamInfo<LongNameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SaveSafety,
+       WithoutUnnamedFilesAKilledSaveLeavesTheEarlierOrTheNewFileAndTheNextSaveClearsUp) {
+    const std::string target = path("transit.mod");
+    const std::string newBytes(8u << 20, 'n');
+    for (const int delayMs : {1, 3, 7, 15, 31}) {
+        writeFileBytes(target, kEarlier);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            os::setSaveFaults({.noUnnamedFiles = true});
+            for (;;)
+                saveFileSafely(target, newBytes);
+        }
+        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string now = readFileBytes(target);
+        EXPECT_TRUE(now == kEarlier || now == newBytes) << "after " << delayMs << " ms";
+    }
+    // What the kills left, and a user's file that only looks like it.
+    writeFileBytes(path(".transit.mod.zapis-velunor.kopia"), "the user's");
+    os::setSaveFaults({.noUnnamedFiles = true});
+    saveFileSafely(target, "last");
+    os::setSaveFaults({});
+    EXPECT_EQ(readFileBytes(target), "last");
+    EXPECT_EQ(readFileBytes(path(".transit.mod.zapis-velunor.kopia")), "the user's");
+    // Only a temporary killed before its first byte may stay, for a minute.
+    for (const fs::directory_entry& entry : fs::directory_iterator(mDir)) {
+        const fs::path name = entry.path().filename();
+        if (name != "transit.mod" && name != ".transit.mod.zapis-velunor.kopia") {
+            EXPECT_EQ(fs::file_size(entry.path()), 0u) << name;
+        }
+    }
+}
+
+// The name a save of `target` gives its temporaries: "." + the name +
+// ".zapis-velunor." + the FNV-1a hash of the name in eight hex digits + "."
+// + six letters or digits.
+std::string temporaryName(const std::string& target, const std::string& letters) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : target)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return "." + target + ".zapis-velunor." + hex + "." + letters;
+}
+
+TEST_F(SaveSafety, ASaveRemovesOnlyTheTemporariesOfItsTargetLeftByAKilledSave) {
+    const std::string target = path("transit.mod");
+    writeFileBytes(target, kEarlier);
+    const std::string leftOver = path(temporaryName("transit.mod", "Ab12Cd"));
+    const std::string inUse = path(temporaryName("transit.mod", "Ij56Kl"));
+    const std::string justMade = path(temporaryName("transit.mod", "Mn78Op"));
+    const std::string otherTarget = path(temporaryName("input.f05", "Qr90St"));
+    const std::string linkedTwice = path(temporaryName("transit.mod", "Uv12Wx"));
+    const std::string notOurs = path(temporaryName("transit.mod", "too-long"));
+    writeFileBytes(leftOver, "half a module");
+    writeFileBytes(inUse, "a module being written");
+    writeFileBytes(justMade, "");
+    writeFileBytes(otherTarget, "another file's");
+    writeFileBytes(linkedTwice, "a user's link");
+    ASSERT_EQ(::link(linkedTwice.c_str(), path("kept").c_str()), 0);
+    writeFileBytes(notOurs, "a user's");
+    const int lock = ::open(inUse.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    saveFileSafely(target, "new");
+    ::close(lock);
+
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_FALSE(fs::exists(leftOver));
+    // One in use is locked; an empty one of this minute may belong to a
+    // save that has only just made it.
+    for (const std::string& kept : {inUse, justMade, otherTarget, linkedTwice, notOurs})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
 // Files that are not regular files, as a file to load and as a save target.
 enum class Kind { Fifo, Socket, NullDevice };
 
@@ -317,8 +535,9 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, NotARegularFile,
     testing::Values(
         KindCase{"Fifo", Kind::Fifo, "Operation not supported", "Operation not supported"},
-        // The system itself refuses to open a socket.
-        KindCase{"Socket", Kind::Socket, "No such device or address", "Operation not supported"},
+        // One wording for every kind, a socket as well (which the system
+        // itself would refuse with "No such device or address").
+        KindCase{"Socket", Kind::Socket, "Operation not supported", "Operation not supported"},
         KindCase{"NullDevice", Kind::NullDevice, "Operation not supported", nullptr}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 

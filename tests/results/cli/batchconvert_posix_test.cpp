@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -18,11 +19,30 @@ namespace {
 
 using namespace batchconvert_test;
 
-TEST_F(BatchConvert, ASamplesFileThatCannotBeWrittenIsNamed) {
+TEST_F(BatchConvert, AFileThatCannotBeWrittenIsNamedWithTheReason) {
     writeCase("a", threePoints());
     EXPECT_EQ(run({"--samples", "/dev/full", path("a/FT01.F85")}), 1);
+    EXPECT_EQ(mErr.str(), path("a/FT01.F85") +
+                              ": nie zapisano próbek do '/dev/full': No space left on device.\n");
+    mErr.str("");
+    EXPECT_EQ(run({"--output", "/dev/full", path("a/FT01.F85")}), 1);
     EXPECT_EQ(mErr.str(),
-              path("a/FT01.F85") + ": nie zapisano próbek do '/dev/full': Stream write error.\n");
+              path("a/FT01.F85") + ": nie zapisano '/dev/full': No space left on device.\n");
+}
+
+TEST_F(BatchConvert, AModuleBeyondTheFileSizeLimitSaysFileTooLarge) {
+    writeCase("a", threePoints());
+    writeFileBytes(path("a/pusty.mod"), std::string(19, '\n') + std::string(8192, 'x'));
+    const std::string report = inChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        run({path("a/FT01.F85")});
+        return mErr.str();
+    });
+    EXPECT_EQ(report, path("a/FT01.F85") + ": nie zapisano '" + path("a/transit.mod") +
+                          "': File too large.\n");
+    EXPECT_FALSE(std::filesystem::exists(path("a/transit.mod")));
 }
 
 TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
