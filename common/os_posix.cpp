@@ -2,13 +2,13 @@
 
 #include "common/os.h"
 
-#include <cctype>
+#include "common/temporaryname.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -419,47 +419,19 @@ std::string uniqueSuffix() {
     return suffix;
 }
 
-// The names of a save's temporary files: "." + the target's name (its first
-// bytes where it is long) + ".zapis-velunor." + eight hex digits of the
-// whole name's hash + "." + six random letters and digits. The name says
-// what the file is, fits the folder's longest name whatever the target's
-// length, and leads a later save of the same target to it.
+// The names of a save's temporary files (common/temporaryname.h), for one
+// target in one folder.
 class TemporaryName {
 public:
     TemporaryName(int dir, const std::string& target) {
-        static constexpr std::string_view kTag = ".zapis-velunor.";
-        long longest = ::fpathconf(dir, _PC_NAME_MAX);
-        if (longest <= 0)
-            longest = NAME_MAX;
-        const std::size_t fixed = 1 + kTag.size() + 8 + 1 + 6;
-        std::size_t keep = static_cast<std::size_t>(longest) > fixed
-                               ? static_cast<std::size_t>(longest) - fixed
-                               : 0;
-        if (keep < target.size()) {
-            // Cut before a character, not inside one.
-            while (keep > 0 && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
-                --keep;
-        } else {
-            keep = target.size();
-        }
-        std::uint32_t hash = 2166136261u; // FNV-1a
-        for (const char c : target)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
-        mStem = "." + target.substr(0, keep) + std::string(kTag) + hex + ".";
+        const long longest = ::fpathconf(dir, _PC_NAME_MAX);
+        mStem =
+            temporaryname::stem<char>(target, temporaryname::hashOf(target),
+                                      longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX);
     }
 
     std::string unique() const { return mStem + uniqueSuffix(); }
-
-    bool matches(std::string_view name) const {
-        if (name.size() != mStem.size() + 6 || name.substr(0, mStem.size()) != mStem)
-            return false;
-        for (const char c : name.substr(mStem.size()))
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                return false;
-        return true;
-    }
+    bool matches(std::string_view name) const { return temporaryname::matches<char>(name, mStem); }
 
 private:
     std::string mStem;
@@ -873,36 +845,28 @@ bool reservesDeviceNames() noexcept {
 }
 
 ErrorCode saveTargetError(const std::string& path) {
-    // A name ending in "/" is left to the save, which says what it finds.
-    if (path.empty() || path.back() == '/')
-        return 0;
-    auto mayWrite = [](const std::string& file, int how) {
-        return ::faccessat(AT_FDCWD, file.c_str(), how, AT_EACCESS) == 0 ? 0 : errno;
+    // The path is walked as the save walks it, so that what is seen here is
+    // what the save would meet.
+    Place place;
+    if (const int err = walk(path, Walk::Save, place))
+        return err;
+    const auto mayWrite = [&](const char* name, int how) {
+        return ::faccessat(place.dir.get(), name, how, AT_EACCESS) == 0 ? 0 : errno;
     };
-    const std::string folder = splitPath(path).folder;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            return EISDIR;
-        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-            return mayWrite(path, W_OK);
-        if (!S_ISREG(info.st_mode))
-            return kNotARegularFile;
-        // Through a temporary beside it, or in place.
-        if (mayWrite(folder, W_OK | X_OK) == 0)
-            return 0;
-        return mayWrite(path, W_OK);
-    }
-    if (errno != ENOENT)
-        return errno;
-    // A link to nothing: the save decides what becomes of it.
-    if (::lstat(path.c_str(), &info) == 0)
+    if (!place.exists)
+        return mayWrite(".", W_OK | X_OK);
+    if (S_ISDIR(place.info.st_mode))
+        return EISDIR;
+    if (place.object.valid())
+        return ::access(descriptorPath(place.object.get()).c_str(), W_OK) == 0 ? 0 : errno;
+    if (S_ISCHR(place.info.st_mode) || S_ISBLK(place.info.st_mode))
+        return mayWrite(place.name.c_str(), W_OK);
+    if (!S_ISREG(place.info.st_mode))
+        return kNotARegularFile;
+    // Through a temporary beside it, or in place.
+    if (mayWrite(".", W_OK | X_OK) == 0)
         return 0;
-    if (::stat(folder.c_str(), &info) != 0)
-        return errno;
-    if (!S_ISDIR(info.st_mode))
-        return ENOTDIR;
-    return mayWrite(folder, W_OK | X_OK);
+    return mayWrite(place.name.c_str(), W_OK);
 }
 
 std::string_view helpSwitch() noexcept {

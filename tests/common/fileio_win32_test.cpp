@@ -12,6 +12,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -113,6 +115,103 @@ TEST_F(FileTest, ATargetHeldOpenByAnotherProgramKeepsItsBytesAndNoTemporaryIsLef
         << message;
     EXPECT_EQ(readFileBytes(os::fromPath(target)), "earlier module");
     EXPECT_EQ(entries(), 1u) << "a temporary file was left behind";
+}
+
+// Written in place (no file can be made beside the target) where the size
+// cannot be reserved: the reservation is made to fail through the seam.
+struct InPlaceCase {
+    const char* name;
+    bool targetExists;
+    DWORD reserveError;
+    bool saved;
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveInPlace : public FileTest, public testing::WithParamInterface<InPlaceCase> {
+protected:
+    void TearDown() override {
+        os::setSaveFaults({});
+        FileTest::TearDown();
+    }
+};
+
+TEST_P(SaveInPlace, WritesOnlyWhenTheWriteCanGoOnAndLeavesNothingOfItsOwnOtherwise) {
+    const InPlaceCase& c = GetParam();
+    const std::string target = path("FT01.mod");
+    if (c.targetExists)
+        writeFileBytes(target, "earlier");
+    const std::string newBytes(100000, 'n');
+    os::setSaveFaults({.noTemporary = true, .reserveError = static_cast<int>(c.reserveError)});
+    std::string failure = "(no error)";
+    try {
+        saveFileSafely(target, newBytes);
+    } catch (const StreamWriteError& e) {
+        failure = std::string(e.what()) + " | " + systemErrorText(e.code());
+    }
+    os::setSaveFaults({});
+    EXPECT_EQ(failure, c.saved ? std::string("(no error)")
+                               : "Stream write error | " +
+                                     systemErrorText(static_cast<int>(c.reserveError)));
+    if (c.saved) {
+        EXPECT_EQ(readFileBytes(target), newBytes);
+    } else if (c.targetExists) {
+        EXPECT_EQ(readFileBytes(target), "earlier");
+    }
+    EXPECT_EQ(entries(), c.saved || c.targetExists ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveInPlace,
+    testing::Values(
+        InPlaceCase{"NewTargetOnAFullDisk", false, ERROR_DISK_FULL, false},
+        InPlaceCase{"ExistingTargetOnAFullDisk", true, ERROR_DISK_FULL, false},
+        // Wine's answer: the volume's free space stands in for the reservation.
+        InPlaceCase{"NewTargetWithoutReservation", false, ERROR_CALL_NOT_IMPLEMENTED, true},
+        InPlaceCase{"ExistingTargetWithoutReservation", true, ERROR_CALL_NOT_IMPLEMENTED, true}),
+    [](const testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileTest, ASaveUnderTheLongestNamesReplacesTheFile) {
+    // 255 characters, and 255 bytes of UTF-8 in Polish letters (the longest
+    // a Linux folder holds under Wine).
+    for (const std::wstring& name :
+         {std::wstring(255, L'm'), L"a" + std::wstring(127, L'\u017c')}) {
+        const fs::path target = mDir / name;
+        writeFileBytes(target, "earlier");
+        saveFileSafely(os::fromPath(target), "new");
+        EXPECT_EQ(readFileBytes(target), "new");
+        EXPECT_EQ(entries(), 1u);
+        fs::remove(target);
+    }
+}
+
+TEST_F(FileTest, ASaveRemovesTheTemporariesOfItsTargetThatNoSaveHolds) {
+    const fs::path target = mDir / "transit.mod";
+    writeFileBytes(target, "earlier");
+    // Named by the rule of the save's temporaries (FNV-1a of the UTF-8 name).
+    std::uint32_t hash = 2166136261u;
+    for (const char c : std::string("transit.mod"))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    const auto temporary = [&](const char* letters) {
+        return mDir / (std::string(".transit.mod.zapis-velunor.") + hex + "." + letters);
+    };
+    writeFileBytes(temporary("Ab12Cd"), "half a module");
+    writeFileBytes(temporary("Ef34Gh"), "a module being written");
+    writeFileBytes(temporary("too-long"), "a user's");
+    // A save still running holds its temporary without sharing it.
+    const HANDLE inUse = CreateFileW(temporary("Ef34Gh").c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    saveFileSafely(os::fromPath(target), "new");
+    CloseHandle(inUse);
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_FALSE(fs::exists(temporary("Ab12Cd")));
+    EXPECT_TRUE(fs::exists(temporary("Ef34Gh")));
+    EXPECT_TRUE(fs::exists(temporary("too-long")));
 }
 
 TEST_F(FileTest, ALoadedFileCanBeSavedOverAndRemovedWhileItsTextIsHeld) {
