@@ -503,6 +503,11 @@ FileFailure saveFile(const std::string& path, std::string_view bytes) {
         return writeInPlace(target, bytes);
     }
 
+    // A read-only file is not replaced, as Windows refuses to rename over
+    // one (Wine's rename would).
+    if (old.exists && (old.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return {Step::Create, ERROR_ACCESS_DENIED};
+
     Temporary temporary(folderOf(target), nameOf(target));
     if (!temporary.valid())
         return writeInPlace(target, bytes);
