@@ -1,9 +1,12 @@
 #include "results/conversion.h"
 
+#include "common/filereader.h"
 #include "common/strtoint.h"
 #include "common/usererror.h"
 #include "results/seriesreader.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -64,6 +67,44 @@ ConversionResult convertResults(const LineList& results, const LineList& moduleT
 std::string noSuchPointError(int point, std::size_t found) {
     return "W pliku wyników nie ma punktu " + std::to_string(point) + " (znaleziono " +
            std::to_string(found) + ")";
+}
+
+namespace {
+
+// The line (counted from 1, every CR LF, lone LF and lone CR ending one)
+// holding the first NUL byte of the file, which ends the text loaded from
+// it; nothing when it holds none or cannot be read.
+std::optional<std::size_t> lineOfFirstNul(const std::string& path) {
+    try {
+        FileReader file(path);
+        std::size_t line = 1;
+        bool afterCr = false;
+        for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next()) {
+            const void* nul = std::memchr(chunk.data(), '\0', chunk.size());
+            const std::size_t end =
+                nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - chunk.data())
+                    : chunk.size();
+            for (std::size_t i = 0; i < end; ++i) {
+                const char c = chunk[i];
+                if (c == '\r' || (c == '\n' && !afterCr))
+                    ++line;
+                afterCr = c == '\r';
+            }
+            if (nul)
+                return line;
+        }
+    } catch (const UserError&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string shortTemplateReason(const std::string& templatePath) {
+    std::string reason = "ma mniej niż " + std::to_string(kFirstAssignmentIndex) + " wierszy";
+    if (const std::optional<std::size_t> line = lineOfFirstNul(templatePath))
+        reason += ", bo jego tekst kończy bajt NUL w wierszu " + std::to_string(*line);
+    return reason;
 }
 
 NoSamples noSamplesIn(const ConversionResult& result) noexcept {

@@ -85,6 +85,11 @@ enum class NoSamples {
     EmptyFirstPoint, // the module's series (modulePoint) gave no sample
 };
 NoSamples noSamplesIn(const ConversionResult& result) noexcept;
+// Why the template at `templatePath` gives no assignment line, after the
+// word "szablon <name>": "ma mniej niż 19 wierszy", followed, where a NUL
+// byte ended its text early, by ", bo jego tekst kończy bajt NUL w wierszu
+// <line>".
+std::string shortTemplateReason(const std::string& templatePath);
 
 // The whole conversion on files, by the same rules: reads `resultsPath` as a
 // stream only as far as its series reach (so a file of any size converts

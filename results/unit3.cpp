@@ -23,9 +23,9 @@ namespace {
 QString noSamplesNotice(NoSamples missing) {
     const QString why =
         missing == NoSamples::ShortTemplate
-            ? QStringLiteral("szablon %1 ma mniej niż %2 wierszy")
-                  .arg(QString::fromLatin1(kTemplateFileName))
-                  .arg(kFirstAssignmentIndex)
+            ? QStringLiteral("szablon %1 %2")
+                  .arg(QString::fromLatin1(kTemplateFileName),
+                       QString::fromUtf8(shortTemplateReason(kTemplateFileName)))
             : QStringLiteral("w serii wartości pierwszego punktu nie ma żadnej próbki");
     return QStringLiteral("Do pliku %1 nie wstawiono żadnej próbki: %2.")
         .arg(QString::fromLatin1(kModuleFileName), why);

@@ -108,9 +108,9 @@ void refuseAModuleWithoutSamples(const Job& job, const ConversionResult& result)
     case NoSamples::None:
         return;
     case NoSamples::ShortTemplate:
-        throw UserError("szablon " + inQuotes(job.moduleTemplate) + " ma mniej niż " +
-                        std::to_string(kFirstAssignmentIndex) +
-                        " wierszy, więc do modułu nie trafiłaby żadna próbka; nie zapisano " +
+        throw UserError("szablon " + inQuotes(job.moduleTemplate) + " " +
+                        shortTemplateReason(job.moduleTemplate) +
+                        ", więc do modułu nie trafiłaby żadna próbka; nie zapisano " +
                         inQuotes(job.module));
     case NoSamples::EmptyFirstPoint:
         throw UserError("seria wartości " +

@@ -294,7 +294,8 @@ struct NoSampleCase {
     const char* name;
     std::string results;
     int templateLines;
-    const char* why; // "@/" stands for the case's folder
+    const char* why;                // "@/" stands for the case's folder
+    std::string templateBytes = {}; // in place of the template's lines
 };
 
 void PrintTo(const NoSampleCase& c, std::ostream* os) {
@@ -306,6 +307,8 @@ class NoSample : public BatchConvert, public ::testing::WithParamInterface<NoSam
 TEST_P(NoSample, FailsTheFileAndKeepsTheEarlierModule) {
     const NoSampleCase& c = GetParam();
     writeCase("a", c.results, c.templateLines);
+    if (!c.templateBytes.empty())
+        writeFileBytes(path("a/pusty.mod"), c.templateBytes);
     writeFileBytes(path("a/transit.mod"), "earlier module\r\n");
     std::string why = c.why;
     if (const std::size_t at = why.find("@/"); at != std::string::npos)
@@ -325,6 +328,12 @@ INSTANTIATE_TEST_SUITE_P(
         NoSampleCase{"TemplateTooShort", threePoints(), 18,
                      "szablon '@/pusty.mod' ma mniej niż 19 wierszy, więc do modułu nie trafiłaby "
                      "żadna próbka"},
+        // 25 lines, the fifth cut by a NUL byte after three kinds of break.
+        NoSampleCase{"TemplateEndedByANulByte", threePoints(), 25,
+                     "szablon '@/pusty.mod' ma mniej niż 19 wierszy, bo jego tekst kończy bajt NUL "
+                     "w wierszu 5, więc do modułu nie trafiłaby żadna próbka",
+                     "one\r\ntwo\nthree\rfour\r\nfi" + std::string(1, '\0') + "ve\r\n" +
+                         std::string(20, '\n')},
         NoSampleCase{"FirstPointWithoutASample",
                      kMarker + "\n" + valueLine("  12") + "\n" + valueLine("     ") + "\n", 20,
                      "seria wartości pierwszego punktu nie ma żadnej próbki"}),
