@@ -7,6 +7,14 @@
 //
 // Paths are UTF-8 throughout the program; the Windows side turns them into
 // UTF-16 at every system call and back.
+//
+// Failures: a call that can fail reports the system's code (ErrorCode, 0
+// for success; the save reports the step that failed with it, FileFailure).
+// Nothing here throws or builds a text the user reads: common/fileerror.h
+// and common/safefile.h turn codes into the exact messages. By design two
+// calls report nothing: allocateBig answers nullptr (the caller then says
+// "Out of memory"), and startWindowsProgram, the program's last act,
+// ignores every failure.
 
 #include <compare>
 #include <cstddef>
@@ -114,9 +122,9 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 enum class Stream { Output, Error };
 // Writes UTF-8 text to standard output or standard error: as characters to
-// a Windows console, as the bytes themselves to a file or a pipe. Returns
-// false when the write fails.
-bool writeStandard(Stream stream, std::string_view utf8);
+// a Windows console, as the bytes themselves to a file or a pipe. Returns 0
+// or the error of the write that failed.
+ErrorCode writeStandard(Stream stream, std::string_view utf8);
 
 // Set-up of a command-line program: system error texts in the user's
 // language, and failed writes reported as errors rather than by a signal

@@ -775,17 +775,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-bool writeStandard(Stream stream, std::string_view utf8) {
-    const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    while (!utf8.empty()) {
-        const ssize_t n = ::write(fd, utf8.data(), utf8.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        utf8.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+ErrorCode writeStandard(Stream stream, std::string_view utf8) {
+    return writeAll(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO, utf8);
 }
 
 void initCommandLineProgram() {

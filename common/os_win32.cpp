@@ -60,14 +60,20 @@ struct Handle {
 // Largest single ReadFile/WriteFile request.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
+// False when a write fails; GetLastError() then says why.
 bool writeAll(HANDLE file, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const auto chunk = static_cast<DWORD>(left < kMaxTransfer ? left : kMaxTransfer);
         DWORD written = 0;
-        if (!WriteFile(file, p, chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(file, p, chunk, &written, nullptr))
             return false;
+        if (written == 0) {
+            // Reported as a failure with a code of its own.
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
         p += written;
         left -= written;
     }
@@ -463,14 +469,14 @@ std::vector<std::string> commandLineArguments(int, char**) {
     return args;
 }
 
-bool writeStandard(Stream stream, std::string_view utf8) {
+ErrorCode writeStandard(Stream stream, std::string_view utf8) {
     const HANDLE out =
         GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE)
-        return false;
+        return ERROR_INVALID_HANDLE;
     DWORD mode = 0;
     if (!GetConsoleMode(out, &mode))
-        return writeAll(out, utf8);
+        return writeAll(out, utf8) ? 0 : lastError();
     // A console shows characters: the text goes as UTF-16, whatever the
     // console's code page.
     const std::wstring text = wide(utf8);
@@ -479,12 +485,14 @@ bool writeStandard(Stream stream, std::string_view utf8) {
     while (left > 0) {
         const auto chunk = static_cast<DWORD>(left < 8192 ? left : 8192);
         DWORD written = 0;
-        if (!WriteConsoleW(out, p, chunk, &written, nullptr) || written == 0)
-            return false;
+        if (!WriteConsoleW(out, p, chunk, &written, nullptr))
+            return lastError();
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
         p += written;
         left -= written;
     }
-    return true;
+    return 0;
 }
 
 void initCommandLineProgram() {

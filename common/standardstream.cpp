@@ -36,7 +36,7 @@ bool StandardStream::Buffer::drain(bool whole) {
     const std::size_t n = whole ? mHeld.size() : completeLength(mHeld);
     if (n == 0)
         return true;
-    const bool ok = os::writeStandard(mStream, std::string_view(mHeld).substr(0, n));
+    const bool ok = os::writeStandard(mStream, std::string_view(mHeld).substr(0, n)) == 0;
     mHeld.erase(0, n);
     return ok;
 }
