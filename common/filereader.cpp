@@ -26,6 +26,11 @@ std::size_t FileReader::read(char* into, std::size_t n) {
     return got;
 }
 
+void FileReader::seek(std::uint64_t offset) {
+    if (const os::ErrorCode error = mFile.seek(offset))
+        throwCannotOpen(mPath, error);
+}
+
 std::string_view FileReader::next() {
     if (!mChunk) {
         // Page-aligned: a copy out of the page cache into a buffer that

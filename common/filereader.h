@@ -26,6 +26,9 @@ public:
     // The next chunk (at most kChunk bytes) in a page-aligned buffer of the
     // reader's own; empty at the end. Valid until the next call.
     std::string_view next();
+    // Reading goes on `offset` bytes from the file's start. Throws "Cannot
+    // open file ..." when the system refuses.
+    void seek(std::uint64_t offset);
 
 private:
     std::string mPath;

@@ -12,6 +12,7 @@ bool LineStream::feed(std::string_view bytes) {
         return false;
     const char* p = bytes.data();
     const char* e = p + bytes.size();
+    mChunk = p;
     if (const void* nul = std::memchr(p, '\0', bytes.size())) {
         e = static_cast<const char*>(nul);
         mEnded = true;
@@ -31,12 +32,15 @@ bool LineStream::feed(std::string_view bytes) {
             takeLines(p, tail);
         }
         if (tail < e && !mSink.satisfied()) {
+            if (!mOpenLine)
+                mOpenStart = mFed + static_cast<std::uint64_t>(tail - mChunk);
             mOpenLine = true;
             const std::size_t room =
                 LineList::kMaxLineRead - std::min(LineList::kMaxLineRead, mCarry.size());
             mCarry.append(tail, std::min(room, static_cast<std::size_t>(e - tail)));
         }
     }
+    mFed += bytes.size();
     if (mEnded)
         finish();
     return !mEnded && !mSink.satisfied();
@@ -46,8 +50,10 @@ void LineStream::finish() {
     if (mFinished)
         return;
     mFinished = mEnded = true;
-    if (mOpenLine && !mSink.satisfied())
+    if (mOpenLine && !mSink.satisfied()) {
+        mLineStart = mOpenStart;
         handOn(mCarry);
+    }
     mOpenLine = false;
     mCarry.clear();
     mSink.finished();
@@ -82,9 +88,11 @@ void LineStream::takeLines(const char* p, const char* e) {
                 LineList::kMaxLineRead - std::min(LineList::kMaxLineRead, mCarry.size());
             mCarry.append(piece.substr(0, room));
             mOpenLine = false;
+            mLineStart = mOpenStart;
             handOn(mCarry);
             mCarry.clear();
         } else {
+            mLineStart = mFed + static_cast<std::uint64_t>(p - mChunk);
             handOn(piece);
         }
         p = q + 1;

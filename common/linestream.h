@@ -3,6 +3,7 @@
 #include "common/linelist.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ public:
 
     // Lines handed on or passed over so far.
     std::size_t lines() const noexcept { return mLine; }
+    // During a sink's line(): where that line starts, in bytes from the
+    // first byte fed.
+    std::uint64_t lineOffset() const noexcept { return mLineStart; }
 
 private:
     void takeLines(const char* p, const char* e);
@@ -51,6 +55,12 @@ private:
 
     LineSink& mSink;
     std::size_t mLine = 0;
+    // Bytes fed before the current feed, the current feed's first byte, and
+    // the starts of the line being handed on and of the open line.
+    std::uint64_t mFed = 0;
+    const char* mChunk = nullptr;
+    std::uint64_t mLineStart = 0;
+    std::uint64_t mOpenStart = 0;
     // The start of a line that the chunk did not end (its first
     // LineList::kMaxLineRead bytes) and whether there is such a line.
     std::string mCarry;

@@ -60,6 +60,9 @@ public:
     // Reads up to `n` bytes into `into`; `got` is 0 at the end of the file.
     // Returns 0 or the error.
     ErrorCode read(char* into, std::size_t n, std::size_t& got);
+    // The next read starts `offset` bytes from the file's start. Returns 0
+    // or the error.
+    ErrorCode seek(std::uint64_t offset);
 
 private:
     std::intptr_t mHandle = -1;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <linux/magic.h>
 #include <random>
 #include <spawn.h>
@@ -696,6 +697,14 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
         if (errno != EINTR)
             return errno;
     }
+}
+
+ErrorCode InputFile::seek(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return EINVAL;
+    if (::lseek(static_cast<int>(mHandle), static_cast<off_t>(offset), SEEK_SET) < 0)
+        return errno;
+    return 0;
 }
 
 std::size_t bigBlockUnit() noexcept {

@@ -419,6 +419,14 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
     return 0;
 }
 
+ErrorCode InputFile::seek(std::uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(reinterpret_cast<HANDLE>(mHandle), to, nullptr, FILE_BEGIN))
+        return lastError();
+    return 0;
+}
+
 std::size_t bigBlockUnit() noexcept {
     return std::size_t{64} << 10; // the allocation granularity
 }

@@ -22,20 +22,23 @@ std::size_t seriesFor(int modulePoint) {
 }
 
 ConversionResult moduleFrom(const SeriesReader& reader, const LineList& moduleTemplate,
-                            int modulePoint) {
-    if (reader.markerLines().empty())
+                            ReadSeries series) {
+    if (reader.markerCount() == 0)
         throw UserError(kNoSeriesError);
     // Short of series N the reader went on to the end, so that the count it
     // found is the file's.
-    if (modulePoint < 1 || static_cast<std::size_t>(modulePoint) > reader.markerLines().size())
-        throw UserError(noSuchPointError(modulePoint, reader.markerLines().size()));
+    if (series.readerPoint < 1 ||
+        static_cast<std::size_t>(series.readerPoint) > reader.markerCount())
+        throw UserError(noSuchPointError(series.readerPoint, reader.markerCount()));
     if (const std::optional<std::string>& bad = reader.badModuleValue())
         throw UserError(notAnIntegerError(*bad));
 
     ConversionResult result;
     result.markerLines = reader.markerLines();
+    for (std::size_t& line : result.markerLines)
+        line += series.firstLine;
     result.samples = reader.rows();
-    result.modulePoint = modulePoint;
+    result.modulePoint = series.point;
     result.moduleSamples = reader.moduleSamples().size();
     result.module.setText(moduleTemplate.text());
     // The run lands at indices 19, 20, ... exactly as one insert per sample
@@ -61,7 +64,7 @@ ConversionResult convertResults(const LineList& results, const LineList& moduleT
     LineStream stream(reader);
     stream.feed(results.text());
     stream.finish();
-    return moduleFrom(reader, moduleTemplate, modulePoint);
+    return moduleFrom(reader, moduleTemplate, {modulePoint, modulePoint, 0});
 }
 
 std::string noSuchPointError(int point, std::size_t found) {
@@ -121,10 +124,18 @@ ConversionResult convertResultFiles(const std::string& resultsPath, const std::s
     SeriesReader reader(seriesFor(modulePoint));
     LineStream stream(reader);
     streamFile(resultsPath, stream);
+    return finishConversion(reader, templatePath, modulePath, beforeSave,
+                            {modulePoint, modulePoint, 0});
+}
+
+ConversionResult finishConversion(const SeriesReader& reader, const std::string& templatePath,
+                                  const std::string& modulePath,
+                                  const std::function<void(const ConversionResult&)>& beforeSave,
+                                  ReadSeries series) {
     LineList moduleTemplate;
     moduleTemplate.loadFromFile(templatePath);
 
-    ConversionResult result = moduleFrom(reader, moduleTemplate, modulePoint);
+    ConversionResult result = moduleFrom(reader, moduleTemplate, series);
     if (beforeSave)
         beforeSave(result);
     result.module.saveToFile(modulePath);

@@ -28,8 +28,8 @@ struct ConversionResult {
     // The template with the assignment lines of row 1 inserted.
     LineList module;
     SampleTable samples;
-    // Indices of the lines holding the marker, as far as the reading went:
-    // it stops at the fifth, which settles rows 1 to 4.
+    // Indices of the lines holding the marker, the first five at most (the
+    // fifth settles rows 1 to 4).
     std::vector<std::size_t> markerLines;
     // How many assignment lines went into the module.
     int assignmentLines = 0;

@@ -2,9 +2,10 @@
 
 #include "common/linestream.h"
 #include "results/conversion.h"
+#include "results/seriesvalue.h"
 
-#include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,24 +17,29 @@
 //
 // Series k (counted from 1) runs from the k-th marker line through 6 lines
 // before the next marker line, or through the last line. Series 1 to 4 fill
-// the chart rows; the module's series (series 1 unless told otherwise) is
-// read by the module's rules: a value that is not an integer fails the
+// the chart rows (unless the reader reads the module's series only); the
+// module's series (series 1 unless told otherwise) is read by the module's
+// rules (results/seriesvalue.h): a value that is not an integer fails the
 // file, and samples 1 to 512 become assignment lines. In the other rows such
 // a value only ends the row. Every pass stops at kMaxSamples.
 class SeriesReader final : public LineSink {
 public:
+    enum class Rows { ModuleAndCharts, ModuleOnly };
     // `modulePoint` counts from 1; beyond 4 its series is read on top of
-    // the four chart rows.
-    explicit SeriesReader(std::size_t modulePoint = 1);
+    // the four chart rows. The series before it are only counted.
+    explicit SeriesReader(std::size_t modulePoint = 1, Rows rows = Rows::ModuleAndCharts);
 
     void line(std::size_t index, std::string_view text) override;
     std::string_view wantedOnly() const noexcept override;
     bool satisfied() const noexcept override;
     void finished() override;
 
-    // The marker lines met before the reading stopped: at most one past the
-    // last series wanted.
+    // The first kKeptMarkers marker lines met before the reading stopped,
+    // and how many there were in all: at most one past the last series
+    // wanted.
+    static constexpr std::size_t kKeptMarkers = 5;
     const std::vector<std::size_t>& markerLines() const noexcept { return mMarkers; }
+    std::size_t markerCount() const noexcept { return mMarkerCount; }
     const SampleTable& rows() const noexcept { return mRows; }
     // The module's series: one of rows() when modulePoint is 4 or less.
     const SampleRow& moduleSamples() const noexcept;
@@ -49,25 +55,32 @@ private:
     void takeModuleValue(std::string_view field);
     void takeChartValue(std::string_view field);
 
-    // A line's value field, held until the next 5 lines show that no marker
-    // ends the series before it.
-    struct HeldField {
-        std::array<char, 9> bytes{};
-        std::size_t size = 0;
-        std::string_view view() const noexcept { return {bytes.data(), size}; }
-    };
-    static constexpr std::size_t kHeld = 5;
-
     std::size_t mModuleIndex;
     std::size_t mLastIndex;
+    Rows mRowsRead;
     std::vector<std::size_t> mMarkers;
+    std::size_t mMarkerCount = 0;
     SampleTable mRows;
     SampleRow mFarModuleSamples;
     std::vector<std::string> mAssignments;
     std::optional<std::string> mBadValue;
     Pass mPass = Pass::None;
     SampleRow* mRow = nullptr;
-    std::array<HeldField, kHeld> mHeld;
-    std::size_t mHeldFirst = 0;
-    std::size_t mHeldCount = 0;
+    HeldFields mHeld;
 };
+
+// Which series a reader's module holds: `point` of the results file, which
+// the reader met as its series `readerPoint`, having started at results
+// line `firstLine`.
+struct ReadSeries {
+    int point = 1;
+    int readerPoint = 1;
+    std::size_t firstLine = 0;
+};
+
+// The end of convertResultFiles once `reader` has read the results: loads
+// the template, converts and saves as described there.
+ConversionResult finishConversion(const SeriesReader& reader, const std::string& templatePath,
+                                  const std::string& modulePath,
+                                  const std::function<void(const ConversionResult&)>& beforeSave,
+                                  ReadSeries series);

@@ -1,0 +1,207 @@
+#include "results/seriesindex.h"
+
+#include "common/filereader.h"
+#include "common/linestream.h"
+#include "common/usererror.h"
+#include "results/seriesreader.h"
+#include "results/seriesvalue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+bool holdsMarker(std::string_view text) noexcept {
+#if defined(__GLIBC__)
+    return ::memmem(text.data(), text.size(), kMarkerText.data(), kMarkerText.size()) != nullptr;
+#else
+    return text.find(kMarkerText) != std::string_view::npos;
+#endif
+}
+
+// The samples of one series by the module's rules, without the module's
+// limit of kMaxSamples: the count, the bounds and, when asked, the samples.
+class SeriesTally {
+public:
+    explicit SeriesTally(SeriesSummary& summary, SampleRow* row = nullptr)
+        : mSummary(&summary)
+        , mRow(row) {}
+
+    void take(std::string_view field) {
+        if (mEnded)
+            return;
+        const SeriesValue value = seriesValue(field, mSummary->samples == 0);
+        if (value.kind == LineValue::Skipped)
+            return;
+        if (value.kind == LineValue::NotInteger) {
+            // The module's reading stops at kMaxSamples and never meets a
+            // later one; the series ends here either way.
+            mSummary->notInteger = mSummary->samples < static_cast<std::uint64_t>(kMaxSamples);
+            mEnded = true;
+            return;
+        }
+        if (mSummary->samples == 0) {
+            mSummary->lowest = mSummary->highest = value.sample;
+        } else {
+            mSummary->lowest = std::min(mSummary->lowest, value.sample);
+            mSummary->highest = std::max(mSummary->highest, value.sample);
+        }
+        ++mSummary->samples;
+        if (mRow)
+            mRow->push_back(value.sample);
+    }
+
+private:
+    SeriesSummary* mSummary;
+    SampleRow* mRow;
+    bool mEnded = false;
+};
+
+// Every series of the text, each from its marker line on.
+class Indexer final : public LineSink {
+public:
+    explicit Indexer(std::vector<SeriesSummary>& series)
+        : mSeries(series) {}
+
+    void attach(const LineStream& stream) noexcept { mStream = &stream; }
+
+    void line(std::size_t index, std::string_view text) override {
+        if (holdsMarker(text)) {
+            // What is held lies within 5 lines of this marker: past the end
+            // of the series before it.
+            mHeld.drop();
+            SeriesSummary summary;
+            summary.offset = mStream->lineOffset();
+            summary.line = index;
+            mSeries.push_back(summary);
+            mTally.emplace(mSeries.back());
+        }
+        if (!mTally)
+            return;
+        mHeld.push(valueField(text), [this](std::string_view field) { mTally->take(field); });
+    }
+    std::string_view wantedOnly() const noexcept override {
+        return mTally ? std::string_view{} : kMarkerText;
+    }
+    bool satisfied() const noexcept override { return false; }
+    void finished() override {
+        if (mTally)
+            mHeld.flush([this](std::string_view field) { mTally->take(field); });
+    }
+
+private:
+    std::vector<SeriesSummary>& mSeries;
+    const LineStream* mStream = nullptr;
+    HeldFields mHeld;
+    // A tally keeps a pointer into mSeries, so it is made anew after each
+    // push_back.
+    std::optional<SeriesTally> mTally;
+};
+
+// One series, read from its marker line: the next marker ends it.
+class OneSeries final : public LineSink {
+public:
+    OneSeries(SeriesSummary& summary, SampleRow& row)
+        : mTally(summary, &row) {}
+
+    void line(std::size_t, std::string_view text) override {
+        if (holdsMarker(text) && mMarkers++ > 0) {
+            mHeld.drop();
+            return;
+        }
+        mHeld.push(valueField(text), [this](std::string_view field) { mTally.take(field); });
+    }
+    std::string_view wantedOnly() const noexcept override { return {}; }
+    bool satisfied() const noexcept override { return mMarkers > 1; }
+    void finished() override {
+        if (mMarkers <= 1)
+            mHeld.flush([this](std::string_view field) { mTally.take(field); });
+    }
+
+private:
+    SeriesTally mTally;
+    HeldFields mHeld;
+    int mMarkers = 0;
+};
+
+const SeriesSummary& summaryOf(const ResultsIndex& index, int point) {
+    if (index.series.empty())
+        throw UserError(kNoSeriesError);
+    if (point < 1 || static_cast<std::size_t>(point) > index.series.size())
+        throw UserError(noSuchPointError(point, index.series.size()));
+    return index.series[static_cast<std::size_t>(point - 1)];
+}
+
+// Feeds the file from `offset` on until the stream stops.
+void streamFrom(const std::string& path, std::uint64_t offset, LineStream& stream) {
+    FileReader file(path);
+    file.seek(offset);
+    for (;;) {
+        const std::string_view chunk = file.next();
+        if (chunk.empty())
+            break;
+        if (!stream.feed(chunk))
+            return;
+    }
+    stream.finish();
+}
+
+} // namespace
+
+std::size_t SeriesSummary::moduleSamples() const noexcept {
+    if (!fillsModule())
+        return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(samples, static_cast<std::uint64_t>(kLastAssignedSample)));
+}
+
+ResultsIndex indexResultsFile(const std::string& path,
+                              const std::function<void(std::string_view)>& everyChunk) {
+    ResultsIndex index;
+    index.path = path;
+    Indexer indexer(index.series);
+    LineStream stream(indexer);
+    indexer.attach(stream);
+    FileReader file(path);
+    index.size = file.size();
+    std::uint64_t read = 0;
+    bool streaming = true;
+    for (;;) {
+        const std::string_view chunk = file.next();
+        if (chunk.empty())
+            break;
+        read += chunk.size();
+        if (everyChunk)
+            everyChunk(chunk);
+        // A NUL ends the text; the checksum still takes every byte.
+        streaming = streaming && stream.feed(chunk);
+        if (!streaming && !everyChunk)
+            break;
+    }
+    stream.finish();
+    if (everyChunk)
+        index.size = read;
+    return index;
+}
+
+SampleRow readIndexedSeries(const ResultsIndex& index, int point) {
+    SeriesSummary summary;
+    SampleRow row;
+    OneSeries reader(summary, row);
+    LineStream stream(reader);
+    streamFrom(index.path, summaryOf(index, point).offset, stream);
+    return row;
+}
+
+ConversionResult
+convertIndexedSeries(const ResultsIndex& index, int point, const std::string& templatePath,
+                     const std::string& modulePath,
+                     const std::function<void(const ConversionResult&)>& beforeSave) {
+    const SeriesSummary& summary = summaryOf(index, point);
+    SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
+    LineStream stream(reader);
+    streamFrom(index.path, summary.offset, stream);
+    return finishConversion(reader, templatePath, modulePath, beforeSave,
+                            {point, 1, static_cast<std::size_t>(summary.line)});
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "results/conversion.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The index of a results file: every series it holds, found in one pass
+// over the file as a stream, so that any one of them can be read back, or
+// converted into a module, from its own lines only.
+
+// One series as the index found it. Its samples follow the module's rules
+// (seriesvalue.h), all of them: the index does not stop at kMaxSamples.
+struct SeriesSummary {
+    // Where its marker line starts, in bytes from the file's start, and
+    // which line it is (counted from 0).
+    std::uint64_t offset = 0;
+    std::uint64_t line = 0;
+    // Samples up to the end of the series or its first value that is not an
+    // integer.
+    std::uint64_t samples = 0;
+    // The lowest and highest of them; 0 when there is none.
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    // A value that is not an integer among its first kMaxSamples samples:
+    // the module's conversion fails on it.
+    bool notInteger = false;
+
+    // The series can fill a module: it has a sample and no value fails it.
+    bool fillsModule() const noexcept { return samples > 0 && !notInteger; }
+    // How many samples its module takes (at most kLastAssignedSample).
+    std::size_t moduleSamples() const noexcept;
+};
+
+struct ResultsIndex {
+    std::string path;
+    // The file's size when opened; with a checksum, the bytes it took (the
+    // whole file, also past a NUL that ends the text).
+    std::uint64_t size = 0;
+    // Series 1 is element 0.
+    std::vector<SeriesSummary> series;
+};
+
+// Reads `path` once, in chunks, and indexes every series; `everyChunk`,
+// when given, sees every byte of the file in order (for a checksum).
+// Throws UserError "Cannot open file ..." as the conversion does.
+ResultsIndex indexResultsFile(const std::string& path,
+                              const std::function<void(std::string_view)>& everyChunk = {});
+
+// Every sample of series `point` (counted from 1), read from its own lines.
+// Throws noSuchPointError for a point the index does not hold, "Cannot open
+// file ..." when the file cannot be read again.
+SampleRow readIndexedSeries(const ResultsIndex& index, int point);
+
+// The module of series `point`, by the same reader as
+// convertResultFiles(results, templatePath, modulePath, beforeSave, point),
+// so byte for byte the same module, read from the series' own lines only.
+// The result's rows hold the module's series alone (row 1 when point is 1).
+ConversionResult
+convertIndexedSeries(const ResultsIndex& index, int point, const std::string& templatePath,
+                     const std::string& modulePath,
+                     const std::function<void(const ConversionResult&)>& beforeSave = {});

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The rules by which the lines of one series of a results file become
+// samples: one place for every reader of the file (the conversion, the
+// index, the series read back through the index).
+
+enum class LineValue {
+    Skipped,    // a value text of 5 characters or fewer: the line gives no sample
+    Sample,     // the text is an integer
+    NotInteger, // the text is long enough but no integer
+};
+
+struct SeriesValue {
+    LineValue kind = LineValue::Skipped;
+    std::int32_t sample = 0;
+    // The text that was converted (a view into the field).
+    std::string_view text;
+};
+
+// What a line's value field gives: the first sample of a series takes the
+// whole field, a later one the field's part before its first "." (none
+// without a "."); the length test counts the blanks too.
+SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept;
+
+// A series runs through the line 6 before the next marker line, so a line's
+// value field is held until 5 further lines of the series have come: only
+// then is it sure to belong to it. A marker drops what is held; the end of
+// the text hands it all on.
+class HeldFields {
+public:
+    // Holds `field` (up to 9 bytes). When 5 fields are held already, the
+    // oldest goes to `take` first.
+    template <class Take> void push(std::string_view field, Take&& take) {
+        if (mCount == kHeld) {
+            take(mHeld[mFirst].view());
+            mFirst = (mFirst + 1) % kHeld;
+            --mCount;
+        }
+        Field& held = mHeld[(mFirst + mCount) % kHeld];
+        held.size = field.size() < held.bytes.size() ? field.size() : held.bytes.size();
+        for (std::size_t i = 0; i < held.size; ++i)
+            held.bytes[i] = field[i];
+        ++mCount;
+    }
+    // Hands every held field to `take`, oldest first.
+    template <class Take> void flush(Take&& take) {
+        for (; mCount > 0; --mCount) {
+            take(mHeld[mFirst].view());
+            mFirst = (mFirst + 1) % kHeld;
+        }
+        mFirst = 0;
+    }
+    void drop() noexcept {
+        mFirst = 0;
+        mCount = 0;
+    }
+
+private:
+    static constexpr std::size_t kHeld = 5;
+    struct Field {
+        std::array<char, 9> bytes{};
+        std::size_t size = 0;
+        std::string_view view() const noexcept { return {bytes.data(), size}; }
+    };
+    std::array<Field, kHeld> mHeld;
+    std::size_t mFirst = 0;
+    std::size_t mCount = 0;
+};

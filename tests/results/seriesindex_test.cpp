@@ -1,0 +1,208 @@
+#include "results/seriesindex.h"
+
+#include "common/filereader.h"
+#include "tests/support/errortext.h"
+#include "tests/support/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 25 characters before the value field, no marker in them.
+const std::string kPrefix = "   1.0000E-06            ";
+const std::string kMarkerLine = " POINT      1   ";
+
+std::string value(const std::string& field) {
+    return kPrefix + field + "\r\n";
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+    return std::string(width - std::min(width, text.size()), ' ') + text;
+}
+
+std::string tail() {
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += value("   999999");
+    return text;
+}
+
+// A series: its marker line, a first sample `first`, then `later` samples
+// counting up from first + 1 with a decimal part, then `extra`, then the
+// five lines that lie too close to the next marker to belong to the series
+// (and give no sample when no marker follows).
+std::string series(int first, int later, const std::string& extra = {}) {
+    std::string text = kMarkerLine + "\r\n" + value(rightAligned(std::to_string(first), 9));
+    for (int i = 1; i <= later; ++i)
+        text += value(rightAligned(std::to_string(first + i), 7) + ".5");
+    return text + extra + tail();
+}
+
+// Lines without a sample (too short) up to `length` bytes, ending on a
+// break: a filler that moves what follows to a chosen place in the file.
+std::string filler(std::size_t length) {
+    std::string text;
+    while (text.size() + 11 <= length)
+        text += "x......\r\n";
+    text.append(length - text.size() - 2, 'y');
+    return text + "\r\n";
+}
+
+struct IndexCase {
+    const char* name;
+    std::string text;
+    // Samples of each series, worked out by hand from the rules.
+    std::vector<std::uint64_t> samples;
+    friend void PrintTo(const IndexCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::vector<IndexCase> indexCases() {
+    const std::size_t chunk = FileReader::kChunk;
+    std::vector<IndexCase> cases;
+    cases.push_back(
+        {"ThreeSeriesOneWithoutSamples",
+         "header\r\n" + series(100000, 3) + kMarkerLine + "\r\nshort\r\n" + series(-200000, 1),
+         {4, 0, 2}});
+    // The second marker line straddles the first chunk's end, and the third
+    // one's CR LF is split by the second chunk's end.
+    {
+        std::string text = series(300000, 2);
+        text += filler(chunk - 5 - text.size());
+        text += series(400000, 1);
+        text += filler(2 * chunk - 1 - text.size() - kMarkerLine.size());
+        text += kMarkerLine + "\r\n" + value("   500000");
+        cases.push_back({"MarkersAcrossChunkBorders", text, {3, 2, 1}});
+    }
+    cases.push_back({"TheTextEndsAtANul",
+                     series(600000, 2) + kMarkerLine + "\r\n" + value("   700000") +
+                         std::string(1, '\0') + series(800000, 4),
+                     {3, 1}});
+    cases.push_back({"OneMarkerRunsToTheLastLineWithoutABreak",
+                     "a\r\n" + kMarkerLine + "\r\n" + value("   900000") + kPrefix + "  1000.25",
+                     {2}});
+    cases.push_back({"NoMarker", value("   100000") + "x      1  \r\n", {}});
+    // Markers 3 lines apart: the first series would end before it starts.
+    cases.push_back({"MarkersCloserThanSixLines",
+                     kMarkerLine + "\r\n" + value("   111111") + value("   222222") + series(5, 0),
+                     {0, 1}});
+    cases.push_back({"MoreThan1001Samples", series(-100000, 1499) + series(7, 2), {1500, 3}});
+    cases.push_back({"LoneCrAndLfBreaks",
+                     kMarkerLine + "\r" + kPrefix + "   123456\n" + kPrefix + " 2345.5\r" +
+                         kMarkerLine + "\n" + kPrefix + "   654321",
+                     {0, 1}});
+    // A value that is not an integer ends the series and fails its module;
+    // past the module's 1001 samples it only ends the series.
+    cases.push_back({"ValuesThatAreNoIntegers",
+                     series(10, 2) + kMarkerLine + "\r\n" + value("    427.5") + tail() +
+                         series(20, 1200, value(" 12x45.0")) + series(30, 1),
+                     {3, 0, 1201, 2}});
+    return cases;
+}
+
+class IndexAgainstPoint : public ScratchFolderTest, public testing::WithParamInterface<IndexCase> {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        std::string moduleTemplate;
+        for (int i = 0; i < 21; ++i)
+            moduleTemplate += "T" + std::to_string(i) + "\r\n";
+        writeFileBytes(path("pusty.mod"), moduleTemplate);
+        writeFileBytes(path("FT01.F85"), GetParam().text);
+    }
+};
+
+TEST_P(IndexAgainstPoint, EverySeriesIsWhatPointKGives) {
+    const IndexCase& c = GetParam();
+    const ResultsIndex index = indexResultsFile(path("FT01.F85"));
+    ASSERT_EQ(index.series.size(), c.samples.size());
+    EXPECT_EQ(index.size, c.text.size());
+
+    for (std::size_t k = 1; k <= c.samples.size(); ++k) {
+        SCOPED_TRACE("point " + std::to_string(k));
+        const int point = static_cast<int>(k);
+        const SeriesSummary& summary = index.series[k - 1];
+        EXPECT_EQ(summary.samples, c.samples[k - 1]);
+
+        // The marker line starts where the index says.
+        EXPECT_NE(c.text.substr(summary.offset, kMarkerLine.size()).find("      1   "),
+                  std::string::npos);
+
+        const SampleRow all = readIndexedSeries(index, point);
+        ASSERT_EQ(all.size(), summary.samples);
+        if (!all.empty()) {
+            EXPECT_EQ(summary.lowest, *std::min_element(all.begin(), all.end()));
+            EXPECT_EQ(summary.highest, *std::max_element(all.begin(), all.end()));
+        }
+
+        const std::string byPoint = errorOf([&] {
+            const ConversionResult r = convertResultFiles(path("FT01.F85"), path("pusty.mod"),
+                                                          path("point.mod"), {}, point);
+            // Beyond row 4 the module's bytes below say it.
+            if (point <= 4) {
+                const SampleRow& expected = r.samples[k - 1];
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all.begin()));
+            }
+            EXPECT_EQ(r.moduleSamples, std::min<std::uint64_t>(summary.samples, kMaxSamples));
+            EXPECT_EQ(static_cast<std::size_t>(r.assignmentLines), summary.moduleSamples());
+        });
+        const std::string byIndex = errorOf([&] {
+            const ConversionResult r =
+                convertIndexedSeries(index, point, path("pusty.mod"), path("index.mod"));
+            EXPECT_EQ(r.modulePoint, point);
+            EXPECT_EQ(r.samples[0].size(), std::min<std::uint64_t>(summary.samples, kMaxSamples));
+            EXPECT_TRUE(std::equal(r.samples[0].begin(), r.samples[0].end(), all.begin()));
+        });
+        EXPECT_EQ(byIndex, byPoint);
+        EXPECT_EQ(summary.notInteger, byPoint != "(no error)");
+        EXPECT_EQ(readFileBytes(path("index.mod")), readFileBytes(path("point.mod")));
+        std::filesystem::remove(path("index.mod"));
+        std::filesystem::remove(path("point.mod"));
+    }
+
+    // Past the last series both say how many there are.
+    const int past = static_cast<int>(c.samples.size()) + 1;
+    const std::string byPoint = errorOf([&] {
+        convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("point.mod"), {}, past);
+    });
+    EXPECT_EQ(errorOf([&] { readIndexedSeries(index, past); }), byPoint);
+    EXPECT_EQ(errorOf([&] { convertIndexedSeries(index, past, path("pusty.mod"), path("i.mod")); }),
+              byPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IndexAgainstPoint, testing::ValuesIn(indexCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SeriesIndexFiles : public ScratchFolderTest {};
+
+TEST_F(SeriesIndexFiles, TheChecksumSeesEveryByteAlsoPastANul) {
+    const std::string text = series(1, 1) + std::string(1, '\0') + std::string(3 << 20, 'z');
+    writeFileBytes(path("FT01.F85"), text);
+    std::string seen;
+    const ResultsIndex index =
+        indexResultsFile(path("FT01.F85"), [&](std::string_view chunk) { seen += chunk; });
+    EXPECT_EQ(seen, text);
+    EXPECT_EQ(index.size, text.size());
+    EXPECT_EQ(index.series.size(), 1u);
+}
+
+TEST_F(SeriesIndexFiles, AFolderOrAMissingFileFailsAsTheConversionDoes) {
+    for (const std::string& name : {std::string("missing.F85"), std::string("folder")}) {
+        std::filesystem::create_directory(path("folder"));
+        EXPECT_EQ(errorOf([&] { indexResultsFile(path(name)); }),
+                  errorOf([&] { convertResultFiles(path(name), path("t"), path("m")); }));
+    }
+}
+
+TEST_F(SeriesIndexFiles, AFileCutShortAfterIndexingReadsWhatIsLeft) {
+    writeFileBytes(path("FT01.F85"), series(1, 3) + series(2, 3));
+    const ResultsIndex index = indexResultsFile(path("FT01.F85"));
+    writeFileBytes(path("FT01.F85"), series(1, 3));
+    EXPECT_TRUE(readIndexedSeries(index, 2).empty());
+    EXPECT_EQ(readIndexedSeries(index, 1).size(), 4u);
+}
+
+} // namespace
