@@ -7,18 +7,9 @@
 #include "results/seriesvalue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace {
-
-bool holdsMarker(std::string_view text) noexcept {
-#if defined(__GLIBC__)
-    return ::memmem(text.data(), text.size(), kMarkerText.data(), kMarkerText.size()) != nullptr;
-#else
-    return text.find(kMarkerText) != std::string_view::npos;
-#endif
-}
 
 // The samples of one series by the module's rules, without the module's
 // limit of kMaxSamples: the count, the bounds and, when asked, the samples.

@@ -19,7 +19,7 @@ const SampleRow& SeriesReader::moduleSamples() const noexcept {
 }
 
 void SeriesReader::line(std::size_t index, std::string_view text) {
-    if (text.find(kMarkerText) != std::string_view::npos) {
+    if (holdsMarker(text)) {
         // Only counted past the first few: a point far beyond the last
         // series must not keep every marker of the file.
         if (mMarkers.size() < kKeptMarkers)

@@ -1,12 +1,19 @@
 #include "results/seriesvalue.h"
 
+#include "common/bytesearch.h"
 #include "common/strtoint.h"
+#include "results/conversion.h"
 
 namespace {
 
 constexpr std::size_t kShortestValueText = 6;
 
 } // namespace
+
+bool holdsMarker(std::string_view line) noexcept {
+    const char* end = line.data() + line.size();
+    return findText(line.data(), end, kMarkerText) != end;
+}
 
 SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept {
     std::string_view text = field;

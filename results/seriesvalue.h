@@ -9,6 +9,9 @@
 // samples: one place for every reader of the file (the conversion, the
 // index, the series read back through the index).
 
+// True when `line` holds the marker text that opens a series, anywhere.
+bool holdsMarker(std::string_view line) noexcept;
+
 enum class LineValue {
     Skipped,    // a value text of 5 characters or fewer: the line gives no sample
     Sample,     // the text is an integer
