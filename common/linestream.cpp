@@ -116,8 +116,10 @@ const char* LineStream::skipToWanted(const char* p, const char* e, std::string_v
     return start;
 }
 
-void streamFile(const std::string& path, LineStream& stream) {
+void streamFile(const std::string& path, LineStream& stream, std::uint64_t from) {
     FileReader file(path);
+    if (from > 0)
+        file.seek(from);
     for (;;) {
         const std::string_view chunk = file.next();
         if (chunk.empty())

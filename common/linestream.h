@@ -70,7 +70,7 @@ private:
     bool mFinished = false;
 };
 
-// Reads the file through `stream` in chunks until the stream stops or the
-// file ends. Throws UserError "Cannot open file ..." when the file cannot be
-// opened or read (a folder included).
-void streamFile(const std::string& path, LineStream& stream);
+// Reads the file through `stream` in chunks, from byte `from` on, until the
+// stream stops or the file ends. Throws UserError "Cannot open file ..."
+// when the file cannot be opened or read (a folder included).
+void streamFile(const std::string& path, LineStream& stream, std::uint64_t from = 0);

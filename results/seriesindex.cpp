@@ -124,20 +124,6 @@ const SeriesSummary& summaryOf(const ResultsIndex& index, int point) {
     return index.series[static_cast<std::size_t>(point - 1)];
 }
 
-// Feeds the file from `offset` on until the stream stops.
-void streamFrom(const std::string& path, std::uint64_t offset, LineStream& stream) {
-    FileReader file(path);
-    file.seek(offset);
-    for (;;) {
-        const std::string_view chunk = file.next();
-        if (chunk.empty())
-            break;
-        if (!stream.feed(chunk))
-            return;
-    }
-    stream.finish();
-}
-
 } // namespace
 
 std::size_t SeriesSummary::moduleSamples() const noexcept {
@@ -181,7 +167,7 @@ SampleRow readIndexedSeries(const ResultsIndex& index, int point) {
     SampleRow row;
     OneSeries reader(summary, row);
     LineStream stream(reader);
-    streamFrom(index.path, summaryOf(index, point).offset, stream);
+    streamFile(index.path, stream, summaryOf(index, point).offset);
     return row;
 }
 
@@ -192,7 +178,7 @@ convertIndexedSeries(const ResultsIndex& index, int point, const std::string& te
     const SeriesSummary& summary = summaryOf(index, point);
     SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
     LineStream stream(reader);
-    streamFrom(index.path, summary.offset, stream);
+    streamFile(index.path, stream, summary.offset);
     return finishConversion(reader, templatePath, modulePath, beforeSave,
                             {point, 1, static_cast<std::size_t>(summary.line)});
 }
