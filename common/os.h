@@ -16,6 +16,7 @@
 // "Out of memory"), and startWindowsProgram, the program's last act,
 // ignores every failure.
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,29 @@ public:
 private:
     std::intptr_t mHandle = -1;
     std::uint64_t mSize = 0;
+};
+
+// Makes the folder `path` (its parent must exist). Returns 0 when it was
+// made or a folder of that name was there already, or the error.
+ErrorCode makeFolder(const std::string& path);
+
+// The SHA-256 digest of a run of bytes given piece by piece: on POSIX
+// systems by the nettle library, on Windows by the system's CNG (BCrypt).
+class Sha256 {
+public:
+    Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    ~Sha256();
+
+    void add(std::string_view bytes);
+    // The digest of everything added. Ends the run: nothing may be added
+    // afterwards.
+    std::array<std::uint8_t, 32> finish();
+
+private:
+    struct State;
+    State* mState;
 };
 
 // What a file operation could not do, and the system's code for why. The

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
+#include <nettle/sha2.h>
 #include <random>
 #include <spawn.h>
 #include <sys/file.h>
@@ -705,6 +706,41 @@ ErrorCode InputFile::seek(std::uint64_t offset) {
     if (::lseek(static_cast<int>(mHandle), static_cast<off_t>(offset), SEEK_SET) < 0)
         return errno;
     return 0;
+}
+
+ErrorCode makeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return 0;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return 0;
+    return error;
+}
+
+struct Sha256::State {
+    sha256_ctx context;
+};
+
+Sha256::Sha256()
+    : mState(new State) {
+    sha256_init(&mState->context);
+}
+
+Sha256::~Sha256() {
+    delete mState;
+}
+
+void Sha256::add(std::string_view bytes) {
+    sha256_update(&mState->context, bytes.size(),
+                  reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
+std::array<std::uint8_t, 32> Sha256::finish() {
+    static_assert(SHA256_DIGEST_SIZE == 32);
+    std::array<std::uint8_t, 32> digest{};
+    sha256_digest(&mState->context, digest.size(), digest.data());
+    return digest;
 }
 
 std::size_t bigBlockUnit() noexcept {

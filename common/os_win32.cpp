@@ -9,8 +9,10 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -425,6 +427,59 @@ ErrorCode InputFile::seek(std::uint64_t offset) {
     if (!SetFilePointerEx(reinterpret_cast<HANDLE>(mHandle), to, nullptr, FILE_BEGIN))
         return lastError();
     return 0;
+}
+
+ErrorCode makeFolder(const std::string& path) {
+    const std::wstring name = wide(path);
+    if (CreateDirectoryW(name.c_str(), nullptr))
+        return 0;
+    const ErrorCode error = lastError();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return error;
+}
+
+struct Sha256::State {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+// The system's own SHA-256; a failure here means the system itself is
+// broken, so it ends the program.
+Sha256::Sha256()
+    : mState(new State) {
+    if (BCryptOpenAlgorithmProvider(&mState->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
+        BCryptCreateHash(mState->algorithm, &mState->hash, nullptr, 0, nullptr, 0, 0) != 0)
+        std::abort();
+}
+
+Sha256::~Sha256() {
+    if (mState->hash)
+        BCryptDestroyHash(mState->hash);
+    if (mState->algorithm)
+        BCryptCloseAlgorithmProvider(mState->algorithm, 0);
+    delete mState;
+}
+
+void Sha256::add(std::string_view bytes) {
+    // BCryptHashData takes at most 4 GiB - 1 at once.
+    constexpr std::size_t kMost = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < bytes.size(); at += kMost) {
+        const std::size_t n = bytes.size() - at < kMost ? bytes.size() - at : kMost;
+        if (BCryptHashData(mState->hash,
+                           reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)),
+                           static_cast<ULONG>(n), 0) != 0)
+            std::abort();
+    }
+}
+
+std::array<std::uint8_t, 32> Sha256::finish() {
+    std::array<std::uint8_t, 32> digest{};
+    if (BCryptFinishHash(mState->hash, digest.data(), static_cast<ULONG>(digest.size()), 0) != 0)
+        std::abort();
+    return digest;
 }
 
 std::size_t bigBlockUnit() noexcept {

@@ -5,8 +5,10 @@
 #include "common/os.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
+#include "common/versiontext.h"
 #include "results/cli/options.h"
 #include "results/cli/terminaltext.h"
+#include "results/modulerecord.h"
 #include "results/pointview.h"
 
 #include <algorithm>
@@ -30,6 +32,7 @@ struct Job {
     std::string moduleTemplate;
     std::string module;
     std::optional<std::string> samples;
+    std::optional<std::string> manifest;
     int point = 1;
 };
 
@@ -40,9 +43,12 @@ std::string besideResults(const std::string& results, const char* name) {
 std::vector<Job> plan(const Options& options) {
     std::vector<Job> jobs;
     for (const std::string& results : options.results) {
-        Job job{results, options.templatePath.value_or(besideResults(results, kTemplateFileName)),
+        Job job{results,
+                options.templatePath.value_or(besideResults(results, kTemplateFileName)),
                 options.outputPath.value_or(besideResults(results, kModuleFileName)),
-                options.samplesPath, options.point.value_or(1)};
+                options.samplesPath,
+                options.manifestPath,
+                options.point.value_or(1)};
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -81,6 +87,9 @@ void checkClashes(const std::vector<Job>& jobs) {
         if (job.samples)
             writes.push_back({identity(*job.samples), *job.samples,
                               "próbki dla " + inQuotes(job.results), true});
+        if (job.manifest)
+            writes.push_back({identity(*job.manifest), *job.manifest,
+                              "zapis konwersji dla " + inQuotes(job.results)});
         reads.push_back({identity(job.results), job.results, "plik wyników"});
         reads.push_back({identity(job.moduleTemplate), job.moduleTemplate, "szablon"});
     }
@@ -101,23 +110,10 @@ void checkClashes(const std::vector<Job>& jobs) {
                                  false};
 }
 
-// The converter writes no module that holds no sample: an earlier module
-// is worth more than the bare template.
-void refuseAModuleWithoutSamples(const Job& job, const ConversionResult& result) {
-    switch (noSamplesIn(result)) {
-    case NoSamples::None:
-        return;
-    case NoSamples::ShortTemplate:
-        throw UserError("szablon " + inQuotes(job.moduleTemplate) + " " +
-                        shortTemplateReason(job.moduleTemplate) +
-                        ", więc do modułu nie trafiłaby żadna próbka; nie zapisano " +
-                        inQuotes(job.module));
-    case NoSamples::EmptyFirstPoint:
-        throw UserError("seria wartości " +
-                        (job.point == 1 ? std::string("pierwszego punktu")
-                                        : "punktu " + std::to_string(job.point)) +
-                        " nie ma żadnej próbki; nie zapisano " + inQuotes(job.module));
-    }
+// "velunor-convert <version>", as on every row of the record.
+std::string programVersion() {
+    const std::string text = versionText(kProgram);
+    return text.substr(0, text.find('\n'));
 }
 
 // A failure as the converter reports it: the wizard's wording, except that
@@ -135,7 +131,7 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
         const ConversionResult result = convertResultFiles(
             job.results, job.moduleTemplate, job.module,
             [&job](const ConversionResult& converted) {
-                refuseAModuleWithoutSamples(job, converted);
+                refuseAModuleWithoutSamples(converted, job.moduleTemplate, job.module);
             },
             job.point);
         if (job.samples) {
@@ -155,8 +151,21 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
                std::to_string(result.assignmentLines) + "; próbki punktów 1–4: ";
         for (std::size_t row = 0; row < result.samples.size(); ++row)
             line += (row == 0 ? "" : ", ") + std::to_string(result.samples[row].size());
+        if (job.manifest) {
+            try {
+                saveFileSafely(*job.manifest,
+                               manifestCsv({manifestRowOf(result, job.results, job.moduleTemplate,
+                                                          job.module)},
+                                           programVersion()));
+            } catch (const UserError& error) {
+                throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
+                                ": " + error.what());
+            }
+        }
         if (job.samples)
             line += "; próbki CSV: " + *job.samples;
+        if (job.manifest)
+            line += "; zapis konwersji: " + *job.manifest;
         out << forTerminal(line) << '\n';
         // Not a failure: the module takes its 512 as the wizard's does, and
         // the user learns that the rest stayed out.
@@ -172,6 +181,48 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     }
 }
 
+// Every point of one results file into its own folder, then the record.
+int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& err) {
+    const std::string& results = options.results.front();
+    const std::string moduleTemplate =
+        options.templatePath.value_or(besideResults(results, kTemplateFileName));
+    const std::string& folder = *options.allPointsFolder;
+    try {
+        const AllPointsResult all = convertAllPoints(
+            results, moduleTemplate, folder, programVersion(), [&](const ResultsIndex& index) {
+                std::vector<Job> jobs;
+                for (std::size_t k = 1; k <= index.series.size(); ++k)
+                    jobs.push_back({results, moduleTemplate,
+                                    pointModulePath(folder, static_cast<int>(k)), std::nullopt,
+                                    std::nullopt, static_cast<int>(k)});
+                jobs.front().manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
+                checkClashes(jobs);
+            });
+        for (const ManifestRow& row : all.rows) {
+            const std::string point = "punkt " + std::to_string(row.point);
+            if (!row.refusal.empty()) {
+                err << forTerminal(results + ": " + point + ": " + errorBoxText(row.refusal))
+                    << '\n';
+                continue;
+            }
+            out << forTerminal(results + " → " + pointModulePath(folder, row.point) + ": " + point +
+                               ", próbki w module: " + std::to_string(row.writtenSamples))
+                << '\n';
+            if (const std::optional<std::string> notice =
+                    moduleCutNotice(row.point, row.seriesSamples))
+                err << forTerminal(results + ": " + *notice) << '\n';
+        }
+        out << forTerminal("zapis konwersji: " + all.manifest) << '\n';
+        return all.refused > 0 ? 1 : 0;
+    } catch (const UsageError& usage) {
+        err << kProgram << ": " << forTerminal(usage.message) << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        err << forTerminal(results + ": " + errorBoxText(failureMessage(error))) << '\n';
+        return 1;
+    }
+}
+
 } // namespace
 
 std::string samplesCsv(const SampleTable& samples) {
@@ -183,6 +234,11 @@ int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std
     std::vector<Job> jobs;
     try {
         const std::optional<Options> options = parseArgs(args, out);
+        if (options && options->allPointsFolder) {
+            status = convertAllPointsOf(*options, out, err);
+            out.flush();
+            return status == 0 && !out ? 1 : status;
+        }
         if (options) {
             jobs = plan(*options);
             checkClashes(jobs);

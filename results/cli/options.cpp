@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,11 @@ constexpr std::string_view kHelp =
     "  --samples PLIK   zapisz też próbki czterech pierwszych punktów jako CSV,\n"
     "                   po jednej kolumnie na punkt (tylko z jednym plikiem wyników)\n"
     "  --point N        zapisz w module serię punktu N zamiast pierwszego (N od 1)\n"
+    "  --all-points FOLDER\n"
+    "                   zapisz moduły wszystkich punktów jednego pliku wyników:\n"
+    "                   FOLDER/punkt-001/transit.mod, ... i FOLDER/manifest.csv\n"
+    "  --manifest PLIK  zapisz też zapis konwersji (pliki, rozmiar, SHA-256, próbki)\n"
+    "                   jako CSV z separatorem \";\" (tylko z jednym plikiem wyników)\n"
     "  -h, --help       pokaż tę pomoc i zakończ\n"
     "  --version        pokaż wersję programu i zakończ\n"
     "  --               dalsze argumenty są plikami wyników\n"
@@ -32,13 +38,16 @@ constexpr std::string_view kHelp =
     "tego samego pliku modułu; jeśli tak, nie zapisuje niczego.\n"
     "\n"
     "Kod wyjścia: 0 – wszystkie pliki przekształcone, 1 – co najmniej jeden plik\n"
-    "się nie udał, 2 – błędne wywołanie.\n"
+    "(z --all-points: punkt) się nie udał, 2 – błędne wywołanie.\n"
     "\n"
     "Przykłady:\n"
     "  velunor-convert przypadek1/FT01.F85 przypadek2/FT01.F85\n"
     "      zapisuje \"transit.mod\" obok każdego z dwóch plików wyników\n"
     "  velunor-convert --template pusty.mod --output a.mod --samples a.csv FT01.F85\n"
-    "      zapisuje moduł a.mod z szablonu pusty.mod i próbki do pliku a.csv\n";
+    "      zapisuje moduł a.mod z szablonu pusty.mod i próbki do pliku a.csv\n"
+    "  velunor-convert --all-points moduly FT01.F85\n"
+    "      zapisuje moduł każdego punktu w moduly/punkt-NNN/transit.mod\n"
+    "      i zapis konwersji w moduly/manifest.csv\n";
 
 // The value of the option in args[i]: after its "=", or the next argument
 // (then i moves on to it).
@@ -105,14 +114,21 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
             target = &options.outputPath;
         else if (name == "--samples")
             target = &options.samplesPath;
+        else if (name == "--manifest")
+            target = &options.manifestPath;
+        else if (name == "--all-points")
+            target = &options.allPointsFolder;
         else
             throw UsageError{"nieznana opcja " + inQuotes(arg)};
 
         if (target->has_value())
             throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
-        *target = optionValue(args, i, equals, name, "nazwy pliku");
+        *target = optionValue(args, i, equals, name,
+                              target == &options.allPointsFolder ? "nazwy folderu" : "nazwy pliku");
         if (target->value().empty())
-            throw UsageError{"pusta nazwa pliku w opcji " + inQuotes(name)};
+            throw UsageError{(target == &options.allPointsFolder ? "pusta nazwa folderu w opcji "
+                                                                 : "pusta nazwa pliku w opcji ") +
+                             inQuotes(name)};
     }
 
     if (options.results.empty())
@@ -121,5 +137,20 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
         throw UsageError{"opcji '--output' można użyć tylko z jednym plikiem wyników"};
     if (options.samplesPath && options.results.size() > 1)
         throw UsageError{"opcji '--samples' można użyć tylko z jednym plikiem wyników"};
+    if (options.manifestPath && options.results.size() > 1)
+        throw UsageError{"opcji '--manifest' można użyć tylko z jednym plikiem wyników"};
+    if (options.allPointsFolder) {
+        if (options.results.size() > 1)
+            throw UsageError{"opcji '--all-points' można użyć tylko z jednym plikiem wyników"};
+        // Each point has its module and the folder its record already.
+        for (const auto& [given, option] :
+             {std::pair{options.outputPath.has_value(), "'--output'"},
+              std::pair{options.point.has_value(), "'--point'"},
+              std::pair{options.samplesPath.has_value(), "'--samples'"},
+              std::pair{options.manifestPath.has_value(), "'--manifest'"}})
+            if (given)
+                throw UsageError{std::string("opcji ") + option +
+                                 " nie można łączyć z opcją '--all-points'"};
+    }
     return options;
 }

@@ -17,6 +17,10 @@ struct Options {
     std::optional<std::string> samplesPath;
     // The series that fills the module; the first, as in the wizard.
     std::optional<int> point;
+    // The record of the conversion (manifest.csv's columns), for one file.
+    std::optional<std::string> manifestPath;
+    // Every point of one results file, each into its own folder here.
+    std::optional<std::string> allPointsFolder;
     std::vector<std::string> results;
 };
 

@@ -204,7 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
         ClashCase{"OutputOntoTheResults",
                   {"--output", "@/a/FT01.F85", "@/a/FT01.F85"},
                   "/a/FT01.F85' nadpisałby plik wyników "},
-        ClashCase{"OutputOntoTheTemplate", {"--output", "@/a/pusty.mod", "@/a/FT01.F85"}}),
+        ClashCase{"OutputOntoTheTemplate", {"--output", "@/a/pusty.mod", "@/a/FT01.F85"}},
+        ClashCase{"ManifestOntoTheModule",
+                  {"--manifest", "@/a/transit.mod", "@/a/FT01.F85"},
+                  " trafiłyby do tego samego pliku "},
+        ClashCase{
+            "APointsModuleOntoTheTemplate",
+            {"--all-points", "@/m", "--template", "@/m/punkt-003/transit.mod", "@/a/FT01.F85"},
+            "nadpisałby szablon '"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchConvert, ClashingFoldersNamedRelativelyAreFound) {
@@ -260,10 +267,65 @@ INSTANTIATE_TEST_SUITE_P(
             "PointPastTheIntegers", {"--point", "99999999999", "FT01.F85"}, "a nie '99999999999'"},
         UsageCase{"PointEmpty", {"--point=", "FT01.F85"}, "od 1 wzwyż, a nie ''"},
         UsageCase{"PointMissing", {"FT01.F85", "--point"}, "wymaga numeru punktu"},
+        UsageCase{"AllPointsWithTwoFiles",
+                  {"--all-points", "m", "a/FT01.F85", "b/FT01.F85"},
+                  "opcji '--all-points' można użyć tylko z jednym plikiem wyników"},
+        UsageCase{"AllPointsWithPoint",
+                  {"--all-points", "m", "--point", "2", "FT01.F85"},
+                  "opcji '--point' nie można łączyć z opcją '--all-points'"},
+        UsageCase{"AllPointsWithManifest",
+                  {"--all-points=m", "--manifest", "x.csv", "FT01.F85"},
+                  "opcji '--manifest' nie można łączyć"},
+        UsageCase{"EmptyAllPointsName",
+                  {"--all-points=", "FT01.F85"},
+                  "pusta nazwa folderu w opcji '--all-points'"},
+        UsageCase{"ManifestWithTwoFiles",
+                  {"--manifest", "x.csv", "a/FT01.F85", "b/FT01.F85"},
+                  "opcji '--manifest' można użyć tylko z jednym plikiem wyników"},
         UsageCase{"PointRepeated",
                   {"--point", "2", "--point=3", "FT01.F85"},
                   "opcję '--point' podano więcej niż raz"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchConvert, AllPointsWritesWhatPointKWritesAndRecordsARefusedPoint) {
+    writeCase("a", threePoints() + " x\n x\n x\n x\n x\n" + kMarker + "\n x\n");
+    EXPECT_EQ(run({"--all-points", path("m"), path("a/FT01.F85")}), 1);
+    const std::string out = mOut.str();
+    const std::string err = mErr.str();
+    EXPECT_NE(err.find(path("a/FT01.F85") +
+                       ": punkt 4: seria wartości punktu 4 nie ma żadnej próbki; nie zapisano '" +
+                       path("m/punkt-004/transit.mod") + "'\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(out.find("zapis konwersji: " + path("m/manifest.csv")), std::string::npos) << out;
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_EQ(
+            run({"--point", std::to_string(k), "--output", path("p.mod"), path("a/FT01.F85")}), 0);
+        EXPECT_EQ(readFileBytes(path("m/punkt-00" + std::to_string(k) + "/transit.mod")),
+                  readFileBytes(path("p.mod")))
+            << k;
+    }
+    EXPECT_FALSE(fs::exists(path("m/punkt-004")));
+    const std::string manifest = readFileBytes(path("m/manifest.csv"));
+    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 5);
+    EXPECT_NE(manifest.find("\r\n4;" + path("a/FT01.F85") + ";"), std::string::npos);
+}
+
+TEST_F(BatchConvert, AManifestRecordsOneConversionAndNoneWhenItFails) {
+    writeCase("a", threePoints());
+    EXPECT_EQ(run({"--manifest", path("a/m.csv"), "--point", "2", path("a/FT01.F85")}), 0)
+        << mErr.str();
+    const std::string manifest = readFileBytes(path("a/m.csv"));
+    const std::size_t row = manifest.find("\r\n") + 2;
+    EXPECT_EQ(manifest.substr(row, manifest.find(';', manifest.find(';', row) + 1) - row),
+              "2;" + path("a/FT01.F85"));
+    EXPECT_NE(manifest.find(";" + path("a/transit.mod") + ";"), std::string::npos);
+    EXPECT_NE(manifest.find(";velunor-convert " VELUNOR_VERSION ";\r\n"), std::string::npos);
+
+    fs::remove(path("a/m.csv"));
+    EXPECT_EQ(run({"--manifest", path("a/m.csv"), "--point", "9", path("a/FT01.F85")}), 1);
+    EXPECT_FALSE(fs::exists(path("a/m.csv")));
+}
 
 TEST_F(BatchConvert, HelpAndVersion) {
     EXPECT_EQ(run({"--version"}), 0);

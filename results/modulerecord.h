@@ -1,0 +1,95 @@
+#pragma once
+
+#include "results/conversion.h"
+#include "results/seriesindex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The record of where modules came from (manifest.csv) and the writing of
+// the modules of every point of a results file at once.
+
+inline constexpr const char* kManifestFileName = "manifest.csv";
+
+// One row of the record: the module written from one series, or why none
+// was. Paths are absolute.
+struct ManifestRow {
+    int point = 0;
+    std::string results;
+    std::uint64_t resultsSize = 0;
+    std::string resultsSha256;
+    std::string moduleTemplate;
+    std::string templateSha256;
+    std::uint64_t seriesSamples = 0;
+    std::size_t writtenSamples = 0;
+    // Empty when no module was written.
+    std::string module;
+    std::string moduleSha256;
+    // Why no module was written; empty when one was.
+    std::string refusal;
+};
+
+// The record as a file for a spreadsheet: UTF-8 with a byte-order mark
+// (which tells a spreadsheet the encoding), ";" between cells (a Polish
+// spreadsheet's list separator, so that a double-click opens it in
+// columns), CR LF after every row. A cell holding ";", a quotation mark or
+// a line break is quoted, its quotation marks doubled; control bytes and
+// bytes that are no UTF-8 (8-bit text out of a results file) are shown as
+// \xNN. The header names the columns; `version` is the program's, on every
+// row.
+std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view version);
+
+// SHA-256 as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view bytes);
+
+struct FileDigest {
+    std::uint64_t size = 0;
+    std::string sha256;
+};
+// The size and SHA-256 of every byte of `path`, read in chunks. Throws
+// "Cannot open file ...".
+FileDigest fileDigest(const std::string& path);
+
+// `path` as an absolute path without "." and ".." parts.
+std::string absoluteClean(const std::string& path);
+
+// Throws UserError when `result` would write a module without a single
+// sample (a template shorter than 19 lines, a series without a sample): an
+// earlier module is worth more than the bare template.
+void refuseAModuleWithoutSamples(const ConversionResult& result, const std::string& templatePath,
+                                 const std::string& modulePath);
+
+// The row of one module converted and saved from `resultsPath` with
+// `templatePath` (the results file is read once more, whole, for its
+// checksum and the series' own count of samples).
+ManifestRow manifestRowOf(const ConversionResult& result, const std::string& resultsPath,
+                          const std::string& templatePath, const std::string& modulePath);
+
+// "punkt-001", "punkt-002", ...: the folder of point k's module.
+std::string pointFolderName(int point);
+// folder/punkt-00k/transit.mod
+std::string pointModulePath(const std::string& folder, int point);
+
+struct AllPointsResult {
+    std::vector<ManifestRow> rows;
+    std::string manifest;
+    // Points that got no module.
+    int refused = 0;
+};
+
+// Writes the module of every series of `resultsPath` into its own folder
+// under `folder` (made when missing), each by the rules of --point k and
+// through the safe save, then `folder`/manifest.csv, last. A point without
+// a sample, or one whose value is no integer, gets no module and a row that
+// says why. `beforeWriting`, when given, sees the index before anything is
+// written; what it throws stops the run. Throws for the results file or the
+// template that cannot be read, a folder or the record that cannot be
+// written; modules saved before such a failure stay.
+AllPointsResult
+convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
+                 const std::string& folder, std::string_view version,
+                 const std::function<void(const ResultsIndex&)>& beforeWriting = {});

@@ -1,0 +1,163 @@
+#include "results/modulerecord.h"
+
+#include "tests/support/errortext.h"
+#include "tests/support/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kMarkerLine = " POINT      1   ";
+
+std::string value(const std::string& field) {
+    return std::string(25, ' ') + field + "\r\n";
+}
+
+std::string tail() {
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+        text += " x\r\n";
+    return text;
+}
+
+std::string templateText() {
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "T" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// The later fields of the fourth series: 600 of them, "  100001.5" ...
+std::string laterField(int n) {
+    return "  " + std::to_string(100000 + n) + ".5";
+}
+
+// Four points: three samples; none; a first value that is no integer;
+// 601 samples, of which the module takes 512.
+std::string fourPoints() {
+    std::string text = kMarkerLine + "\r\n" + value("     1200") + value("   -850.5") +
+                       value("  31000.0") + tail();
+    text += kMarkerLine + "\r\n" + value("12.3") + tail();
+    text += kMarkerLine + "\r\n" + value("    427.5") + value("   1000.0") + tail();
+    text += kMarkerLine + "\r\n" + value("   100000");
+    for (int n = 1; n <= 600; ++n)
+        text += value(laterField(n).substr(0, 9));
+    return text;
+}
+
+// The module by its rules: template lines 0 to 18, the assignment lines,
+// then the rest of the template.
+std::string moduleOf(const std::vector<std::string>& fields) {
+    std::string text;
+    for (int i = 0; i < 19; ++i)
+        text += "T" + std::to_string(i) + "\r\n";
+    for (std::size_t n = 0; n < fields.size() && n < 512; ++n)
+        text += "W[" + std::to_string(n + 1) + "]:=" + fields[n] + "\r\n";
+    return text + "T19\r\n";
+}
+
+class AllPoints : public ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        writeFileBytes(path("FT01.F85"), fourPoints());
+        writeFileBytes(path("pusty.mod"), templateText());
+    }
+    AllPointsResult run() {
+        return convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9");
+    }
+};
+
+TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
+    writeFileBytes(path("out/punkt-002/transit.mod"), "earlier\r\n");
+    const AllPointsResult all = run();
+
+    std::vector<std::string> fourth{"   100000"};
+    for (int n = 1; n <= 600; ++n)
+        fourth.push_back(laterField(n).substr(0, 9));
+    const std::string firstModule = moduleOf({"     1200", "   -850.5", "  31000.0"});
+    const std::string fourthModule = moduleOf(fourth);
+    EXPECT_EQ(readFileBytes(path("out/punkt-001/transit.mod")), firstModule);
+    EXPECT_EQ(readFileBytes(path("out/punkt-004/transit.mod")), fourthModule);
+    // A refused point keeps what its folder held, or gets no folder at all.
+    EXPECT_EQ(readFileBytes(path("out/punkt-002/transit.mod")), "earlier\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path("out/punkt-003")));
+
+    struct Expected {
+        std::uint64_t samples;
+        std::size_t written;
+        std::string module;
+        std::string moduleSha256;
+        std::string refusal;
+    };
+    const Expected expected[] = {
+        {3, 3, path("out/punkt-001/transit.mod"), sha256Hex(firstModule), ""},
+        {0, 0, "", "",
+         "seria wartości punktu 2 nie ma żadnej próbki; nie zapisano '" +
+             path("out/punkt-002/transit.mod") + "'"},
+        {0, 0, "", "", "'    427.5' is not a valid integer value"},
+        {601, 512, path("out/punkt-004/transit.mod"), sha256Hex(fourthModule), ""},
+    };
+    ASSERT_EQ(all.rows.size(), 4u);
+    EXPECT_EQ(all.refused, 2);
+    const std::string results = fourPoints();
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE("point " + std::to_string(k + 1));
+        const ManifestRow& row = all.rows[k];
+        EXPECT_EQ(row.point, static_cast<int>(k + 1));
+        EXPECT_EQ(row.results, path("FT01.F85"));
+        EXPECT_EQ(row.resultsSize, results.size());
+        EXPECT_EQ(row.resultsSha256, sha256Hex(results));
+        EXPECT_EQ(row.moduleTemplate, path("pusty.mod"));
+        EXPECT_EQ(row.templateSha256, sha256Hex(templateText()));
+        EXPECT_EQ(row.seriesSamples, expected[k].samples);
+        EXPECT_EQ(row.writtenSamples, expected[k].written);
+        EXPECT_EQ(row.module, expected[k].module);
+        EXPECT_EQ(row.moduleSha256, expected[k].moduleSha256);
+        EXPECT_EQ(row.refusal, expected[k].refusal);
+    }
+
+    const std::string manifest = readFileBytes(path("out/manifest.csv"));
+    EXPECT_EQ(all.manifest, path("out/manifest.csv"));
+    const std::string header =
+        "\xEF\xBB\xBFpunkt;plik wyników;rozmiar pliku wyników (bajty);SHA-256 pliku wyników;"
+        "szablon;SHA-256 szablonu;próbki w serii;próbki w module;plik modułu;SHA-256 modułu;"
+        "wersja programu;uwagi\r\n";
+    const std::string firstRow =
+        "1;" + path("FT01.F85") + ";" + std::to_string(results.size()) + ";" + sha256Hex(results) +
+        ";" + path("pusty.mod") + ";" + sha256Hex(templateText()) + ";3;3;" +
+        path("out/punkt-001/transit.mod") + ";" + sha256Hex(firstModule) + ";velunor 9.9;\r\n";
+    const std::string thirdRow = "3;" + path("FT01.F85") + ";" + std::to_string(results.size()) +
+                                 ";" + sha256Hex(results) + ";" + path("pusty.mod") + ";" +
+                                 sha256Hex(templateText()) +
+                                 ";0;0;;;velunor 9.9;'    427.5' is not a valid integer value\r\n";
+    EXPECT_EQ(manifest.substr(0, header.size() + firstRow.size()), header + firstRow);
+    EXPECT_NE(manifest.find("\r\n" + thirdRow), std::string::npos);
+    EXPECT_EQ(manifest.back(), '\n');
+}
+
+TEST_F(AllPoints, AnUnreadableTemplateOrAFileWithoutSeriesWritesNothing) {
+    std::filesystem::remove(path("pusty.mod"));
+    EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod"), 0), 0u);
+    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("FT01.F85"), value("   100000"));
+    EXPECT_EQ(errorOf([&] { run(); }), kNoSeriesError);
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+TEST(ManifestCsv, QuotesWhatASpreadsheetWouldSplitAndShowsForeignBytes) {
+    ManifestRow row;
+    row.point = 7;
+    row.results = "C:\\wyniki;stare\\FT\"1\".F85";
+    row.refusal = "'\x01\xb9' is not a valid integer value";
+    const std::string csv = manifestCsv({row}, "v;1");
+    const std::string line = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(line, "7;\"C:\\wyniki;stare\\FT\"\"1\"\".F85\";0;;;;0;0;;;\"v;1\";"
+                    "'\\x01\\xb9' is not a valid integer value\r\n");
+}
+
+} // namespace
