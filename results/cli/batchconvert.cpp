@@ -218,7 +218,7 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         err << kProgram << ": " << forTerminal(usage.message) << '\n';
         return 2;
     } catch (const std::exception& error) {
-        err << forTerminal(results + ": " + errorBoxText(failureMessage(error))) << '\n';
+        err << forTerminal(results + ": " + errorBoxText(reportOf(error))) << '\n';
         return 1;
     }
 }
