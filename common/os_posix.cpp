@@ -479,11 +479,9 @@ public:
                 (void)::flock(mFile.get(), LOCK_EX | LOCK_NB);
                 return;
             }
-            // Only a file system (or a system) without unnamed files falls
-            // back to a named one; any other failure means no file can be
-            // made there at all.
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                return;
+            // A file system without unnamed files (FUSE, many network file
+            // systems: each says so in words of its own) gets a named one;
+            // the file is written in place only where that fails too.
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = mName.unique();

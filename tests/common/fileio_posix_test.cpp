@@ -98,7 +98,7 @@ TEST_F(FileTest, AWriteCutShortNamesTheFileAndTheReason) {
                   "Stream write error | /dev/full | No space left on device");
     }
     const std::string target = path("transit.mod");
-    const std::string limited = asUnprivilegedUser([&] {
+    const std::string limited = inChildProcess([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
