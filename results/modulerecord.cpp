@@ -105,10 +105,9 @@ void refuseAModuleWithoutSamples(const ConversionResult& result, const std::stri
     case NoSamples::None:
         return;
     case NoSamples::ShortTemplate:
-        throw UserError("szablon " + quoted(templatePath) + " " +
-                        shortTemplateReason(templatePath) +
-                        ", więc do modułu nie trafiłaby żadna próbka; nie zapisano " +
-                        quoted(modulePath));
+        throw UserError(
+            "szablon " + quoted(templatePath) + " " + shortTemplateReason(templatePath) +
+            ", więc do modułu nie trafiłaby żadna próbka; nie zapisano " + quoted(modulePath));
     case NoSamples::EmptyFirstPoint:
         throw UserError("seria wartości " +
                         (result.modulePoint == 1 ? std::string("pierwszego punktu")
