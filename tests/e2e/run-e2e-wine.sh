@@ -71,6 +71,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$work/home
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 mkdir -m 700 "$work/home"
+# Wine keeps its server's socket in a folder it makes under TMPDIR and
+# leaves behind when the server ends: here it goes with the scratch folder.
+mkdir -m 700 "$work/tmp"
+export TMPDIR=$work/tmp
 # Run by the exit trap (lib.sh), before the X server is stopped: every
 # process of the prefix ends, and its server with them.
 stop_driver() {

@@ -32,6 +32,10 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$work/home LC_ALL=C.UTF-8
 unset DISPLAY
 mkdir -m 700 "$HOME"
+# Wine's server folder (made under TMPDIR, left when the server ends) goes
+# with the scratch folder.
+mkdir -m 700 "$work/tmp"
+export TMPDIR=$work/tmp
 # Whatever happened, every process of the prefix ends and the scratch
 # folder goes; no command of the trap can cut it short (errexit is off in
 # it, and a server already gone makes "wineserver -k" fail).
