@@ -37,6 +37,18 @@ const bool kProbe = [] {
     std::_Exit(0);
 }();
 
+// Started by the kill test as a copy of this test program: with
+// VELUNOR_SAVE_LOOP naming a file, it saves 8 MiB to it again and again
+// until it is killed.
+const bool kSaveLoop = [] {
+    const wchar_t* target = _wgetenv(L"VELUNOR_SAVE_LOOP");
+    if (target == nullptr)
+        return false;
+    const std::string bytes(std::size_t{8} << 20, 'n');
+    for (;;)
+        saveFileSafely(os::fromPath(fs::path(target)), bytes);
+}();
+
 DWORD attributesOf(const fs::path& file) {
     return GetFileAttributesW(file.c_str());
 }
@@ -249,6 +261,35 @@ TEST_F(FileTest, APipeWhereAFileIsExpectedIsRefusedWithoutWaiting) {
               "Cannot open file \"" + pipe + "-load\". " + systemErrorText(ERROR_NOT_SUPPORTED));
     EXPECT_EQ(saved,
               "Cannot create file \"" + pipe + "-save\". " + systemErrorText(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(FileTest, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileAndTheNextSaveClearsUp) {
+    const fs::path target = mDir / "transit.mod";
+    const std::string earlier = "earlier module\r\n";
+    const std::string newBytes(std::size_t{8} << 20, 'n');
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VELUNOR_SAVE_LOOP", target.c_str()));
+    for (const DWORD delayMs : {150u, 200u, 300u, 450u, 700u}) {
+        writeFileBytes(target, earlier);
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process));
+        Sleep(delayMs);
+        TerminateProcess(process.hProcess, 9);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        const std::string now = readFileBytes(target);
+        EXPECT_TRUE(now == earlier || now == newBytes) << "after " << delayMs << " ms";
+    }
+    SetEnvironmentVariableW(L"VELUNOR_SAVE_LOOP", nullptr);
+    saveFileSafely(os::fromPath(target), "last");
+    EXPECT_EQ(readFileBytes(target), "last");
+    EXPECT_EQ(entries(), 1u) << "a killed save's temporary was left";
 }
 
 TEST_F(FileTest, AProgramIsStartedWithoutWaitingForIt) {
