@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "common/os.h"
 #include "common/versiontext.h"
 
 #include <cstdlib>
@@ -31,7 +32,8 @@ std::string variable(const char* name) {
 } // namespace
 
 DisplayEnvironment DisplayEnvironment::ofProcess() {
-    return {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY")};
+    return {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY"),
+            os::desktopNeedsDisplayVariable()};
 }
 
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,
@@ -42,6 +44,12 @@ std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& a
             return EarlyAnswer{0, std::string(kHelp), {}};
         if (arg == "--version")
             return EarlyAnswer{0, versionText("velunor"), {}};
+        if (!arg.empty() && arg.front() != '-')
+            return EarlyAnswer{2,
+                               {},
+                               "velunor: nie można otworzyć pliku '" + arg +
+                                   "' podanego przy uruchomieniu: program otwiera pliki "
+                                   "w swoich oknach; uruchom go bez argumentów\n"};
         return EarlyAnswer{2,
                            {},
                            "velunor: nieznany argument '" + arg +
@@ -51,14 +59,8 @@ std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& a
     // Qt aborts when its platform cannot reach a display; say it in one line
     // before that.
     const bool defaultPlatform = environment.qpaPlatform.empty();
-#ifdef _WIN32
-    // There the default platform is the Windows desktop, which needs no
-    // DISPLAY.
-    constexpr bool kDefaultNeedsX = false;
-#else
-    constexpr bool kDefaultNeedsX = true;
-#endif
-    const bool needsX = (defaultPlatform && kDefaultNeedsX) || environment.qpaPlatform == "xcb";
+    const bool needsX = (defaultPlatform && environment.defaultPlatformNeedsDisplay) ||
+                        environment.qpaPlatform == "xcb";
     const bool hasDisplay =
         !environment.display.empty() || (defaultPlatform && !environment.waylandDisplay.empty());
     if (needsX && !hasDisplay)

@@ -10,6 +10,9 @@ struct DisplayEnvironment {
     std::string qpaPlatform;    // QT_QPA_PLATFORM
     std::string display;        // DISPLAY
     std::string waylandDisplay; // WAYLAND_DISPLAY
+    // Whether Qt's default platform needs one of the two display variables
+    // (X11 or Wayland); not on Windows.
+    bool defaultPlatformNeedsDisplay = true;
 
     // The variables of this process; an unset one is empty.
     static DisplayEnvironment ofProcess();
@@ -27,10 +30,12 @@ struct EarlyAnswer {
 // name) and its environment, without touching the display:
 // - the first argument decides: "--help"/"-h" and "--version" are answered
 //   on standard output with status 0, any other argument gets one Polish
-//   line on standard error and status 2;
+//   line on standard error and status 2 (a file name one that says files are
+//   opened in the program's windows);
 // - with no arguments, the wizard runs (empty result) unless no window can
-//   be opened: Qt's platform is not chosen (or is "xcb") and there is no
-//   DISPLAY (nor WAYLAND_DISPLAY for the default choice); that gets one
+//   be opened: Qt's platform is not chosen (and its default needs a display
+//   variable) or is "xcb", and there is no DISPLAY (nor WAYLAND_DISPLAY for
+//   the default choice); that gets one
 //   Polish line, status 1. A platform chosen by name ("offscreen",
 //   "wayland", ...) is left to Qt.
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,

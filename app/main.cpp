@@ -1,42 +1,75 @@
 #include "app/commandline.h"
 #include "app/qttranslations.h"
 #include "app/startup.h"
+#include "common/os.h"
 #include "common/ui/platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
-#include <clocale>
-#include <csignal>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Qt's own texts (the buttons of a message box, the file dialogs) in the
+// user's language. Destroyed before the application, which it then leaves
+// by itself.
+std::unique_ptr<QTranslator> installQtTexts() {
+    std::unique_ptr<QTranslator> texts = qtTranslationsFor(QLocale::system());
+    if (texts)
+        QCoreApplication::installTranslator(texts.get());
+    return texts;
+}
+
+// Started from Explorer or a shortcut the program has no console: the
+// answer to its arguments is shown in a box instead.
+int showAnswerInABox(int argc, char** argv, const EarlyAnswer& answer) {
+    QApplication application(argc, argv);
+    const std::unique_ptr<QTranslator> qtTexts = installQtTexts();
+    const QString text = QString::fromStdString(answer.out + answer.err).trimmed();
+    QMessageBox box(answer.status == 0 ? QMessageBox::Information : QMessageBox::Warning,
+                    QStringLiteral("Velunor"), text, QMessageBox::Ok);
+    box.exec();
+    return answer.status;
+}
+
+// A program started in its own folder (a double-click in the unpacked zip,
+// a shortcut) would open its first dialog there and could write into an
+// install folder: it begins in the user's Documents folder instead.
+void leaveTheProgramFolder() {
+    const std::string documents = os::documentsFolder();
+    if (documents.empty())
+        return;
+    if (QFileInfo(QDir::currentPath()) == QFileInfo(QCoreApplication::applicationDirPath()))
+        QDir::setCurrent(QString::fromStdString(documents));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // System error texts in the user's language.
-    std::setlocale(LC_ALL, "");
-#ifdef SIGXFSZ
-    // A file-size limit must fail the write ("Stream write error"), not
-    // kill the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    os::initCommandLineProgram();
 
     // Answered before Qt is asked for a display, so that --help works in a
     // terminal without one and a missing display is one line, not an abort.
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = os::commandLineArguments(argc, argv);
     if (const auto answer = answerBeforeWindows(args, DisplayEnvironment::ofProcess())) {
-        std::fputs(answer->out.c_str(), stdout);
-        std::fputs(answer->err.c_str(), stderr);
+        if (!os::attachParentConsole())
+            return showAnswerInABox(argc, argv, *answer);
+        os::writeStandard(os::Stream::Output, answer->out);
+        os::writeStandard(os::Stream::Error, answer->err);
         return answer->status;
     }
 
     QApplication application(argc, argv);
     // Lets the desktop match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velunor.Velunor"));
-    // Destroyed before the application, which it then leaves by itself.
-    const std::unique_ptr<QTranslator> qtTexts = qtTranslationsFor(QLocale::system());
-    if (qtTexts)
-        QCoreApplication::installTranslator(qtTexts.get());
+    const std::unique_ptr<QTranslator> qtTexts = installQtTexts();
+    leaveTheProgramFolder();
     DesktopPlatform platform;
     return runWizard(platform);
 }

@@ -158,6 +158,22 @@ ErrorCode writeStandard(Stream stream, std::string_view utf8);
 // that ends the process.
 void initCommandLineProgram();
 
+// Makes standard output and standard error reach the console the program
+// was started from. A Windows program with windows only has none of its
+// own: where it inherited no handles it attaches to its parent's console, if
+// there is one. Returns false when either stream still leads nowhere (started
+// from Explorer or a shortcut); always true on POSIX.
+bool attachParentConsole();
+
+// Whether the default Qt platform reaches the desktop through DISPLAY or
+// WAYLAND_DISPLAY: true on POSIX (X11, Wayland), false on Windows.
+bool desktopNeedsDisplayVariable() noexcept;
+
+// The user's own Documents folder, where a program started in its install
+// folder begins its work instead; empty where the system names none (POSIX,
+// where the desktop starts programs in the home folder).
+std::string documentsFolder();
+
 // A UTF-8 path as a std::filesystem path and back. (A plain std::string is
 // read in the system's 8-bit code page on Windows.)
 inline std::filesystem::path toPath(std::string_view utf8) {

@@ -833,6 +833,18 @@ void initCommandLineProgram() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool attachParentConsole() {
+    return true;
+}
+
+bool desktopNeedsDisplayVariable() noexcept {
+    return true;
+}
+
+std::string documentsFolder() {
+    return {};
+}
+
 FileFailure saveFile(const std::string& path, std::string_view bytes) {
     Place place;
     if (const int err = walk(path, Walk::Save, place))

@@ -11,6 +11,7 @@
 
 #include <bcrypt.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -561,6 +562,44 @@ ErrorCode writeStandard(Stream stream, std::string_view utf8) {
 void initCommandLineProgram() {
     // A drive without a medium gives an error, not a dialog box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+bool attachParentConsole() {
+    auto leads = [](DWORD which) {
+        const HANDLE h = GetStdHandle(which);
+        return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+    };
+    const bool out = leads(STD_OUTPUT_HANDLE);
+    const bool err = leads(STD_ERROR_HANDLE);
+    if (out && err)
+        return true;
+    // Started from a console, a program with windows only gets no handles;
+    // a redirected stream keeps its file, the other one goes to the console.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return false;
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE)
+        return false;
+    if (!out)
+        SetStdHandle(STD_OUTPUT_HANDLE, console);
+    if (!err)
+        SetStdHandle(STD_ERROR_HANDLE, console);
+    return true;
+}
+
+bool desktopNeedsDisplayVariable() noexcept {
+    return false;
+}
+
+std::string documentsFolder() {
+    wchar_t* folder = nullptr;
+    std::string result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &folder)))
+        result = narrow(folder);
+    CoTaskMemFree(folder);
+    return result;
 }
 
 FileFailure saveFile(const std::string& path, std::string_view bytes) {

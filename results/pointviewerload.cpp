@@ -20,10 +20,12 @@ NewPointViewer loadModule() {
     QLibrary module(QDir(QCoreApplication::applicationDirPath())
                         .filePath(QStringLiteral(VELUNOR_POINT_VIEWER_MODULE)));
     if (!module.load())
-        throw UserError("Cannot load the point viewer: " + module.errorString().toStdString());
+        throw UserError("Nie można wczytać przeglądarki punktów: " +
+                        module.errorString().toStdString());
     entry = reinterpret_cast<NewPointViewer>(module.resolve("velunorNewPointViewer"));
     if (!entry)
-        throw UserError("Cannot load the point viewer: " + module.errorString().toStdString());
+        throw UserError("Nie można wczytać przeglądarki punktów: " +
+                        module.errorString().toStdString());
     return entry;
 }
 

@@ -108,6 +108,12 @@ void TForm3::FormDblClick(QPoint at) {
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
+#else
+    mWizard.platform.informationBox(
+        this,
+        QStringLiteral("Ta wersja programu nie ma przeglądarki punktów: została zbudowana bez "
+                       "bibliotek Qt Charts i Qt SVG."),
+        QStringLiteral("UWAGA"));
 #endif
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const DisplayEnvironment kX11{"", ":0", ""};
+const DisplayEnvironment kX11{"", ":0", "", true};
 
 struct ArgsCase {
     const char* name;
@@ -50,12 +50,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "velunor: nieznany argument '--fast'; program przyjmuje tylko --help i "
                  "--version\n"},
+        // A results file dropped on the program is refused in words, not by
+        // silence or as an unknown option.
         ArgsCase{"AFileName",
                  {"FT01.F85", "--help"},
                  2,
                  "",
-                 "velunor: nieznany argument 'FT01.F85'; program przyjmuje tylko --help i "
-                 "--version\n"},
+                 "velunor: nie można otworzyć pliku 'FT01.F85' podanego przy uruchomieniu: "
+                 "program otwiera pliki w swoich oknach; uruchom go bez argumentów\n"},
+        ArgsCase{"AWindowsPath",
+                 {"C:\\Dane\\FT01.F85"},
+                 2,
+                 "",
+                 "velunor: nie można otworzyć pliku 'C:\\Dane\\FT01.F85' podanego przy "
+                 "uruchomieniu: program otwiera pliki w swoich oknach; uruchom go bez "
+                 "argumentów\n"},
+        ArgsCase{"ADash",
+                 {"-"},
+                 2,
+                 "",
+                 "velunor: nieznany argument '-'; program przyjmuje tylko --help i --version\n"},
         ArgsCase{"EmptyArgument",
                  {""},
                  2,
@@ -104,13 +118,17 @@ TEST_P(Display, DecidesWhetherTheWizardCanOpenAWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Environments, Display,
     testing::Values(DisplayCase{"X11", kX11, true},
-                    DisplayCase{"Wayland", {"", "", "wayland-0"}, true},
+                    DisplayCase{"Wayland", {"", "", "wayland-0", true}, true},
                     DisplayCase{"Nothing", {}, false},
-                    DisplayCase{"Offscreen", {"offscreen", "", ""}, true},
-                    DisplayCase{"WaylandChosen", {"wayland", "", ""}, true},
-                    DisplayCase{"XcbChosenWithDisplay", {"xcb", ":1", ""}, true},
-                    DisplayCase{"XcbChosenWithoutDisplay", {"xcb", "", ""}, false},
-                    DisplayCase{"XcbChosenOnlyWaylandThere", {"xcb", "", "wayland-0"}, false}),
+                    DisplayCase{"Offscreen", {"offscreen", "", "", true}, true},
+                    DisplayCase{"WaylandChosen", {"wayland", "", "", true}, true},
+                    DisplayCase{"XcbChosenWithDisplay", {"xcb", ":1", "", true}, true},
+                    DisplayCase{"XcbChosenWithoutDisplay", {"xcb", "", "", true}, false},
+                    DisplayCase{"XcbChosenOnlyWaylandThere", {"xcb", "", "wayland-0", true}, false},
+                    // The Windows desktop needs no display variable; X11 under
+                    // Windows still does.
+                    DisplayCase{"WindowsDesktop", {"", "", "", false}, true},
+                    DisplayCase{"WindowsXcbWithoutDisplay", {"xcb", "", "", false}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
