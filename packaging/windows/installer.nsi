@@ -5,6 +5,7 @@
 ;   SIZE_KB   the installed size, for the list of installed programs
 ;   FILES_DIR the folder with install-files.nsh and uninstall-files.nsh
 ;   ICON      the program's icon
+;   LICENSE_FILE  the program's licence, shown on a page of its own
 ;   OUTFILE   the installer to write
 ; With /AllUsers or /CurrentUser (and /S for no pages) it installs without
 ; asking.
@@ -38,6 +39,11 @@ BrandingText "${APP_NAME} ${VERSION}"
 !define MUI_ABORTWARNING
 
 !insertmacro MUI_PAGE_WELCOME
+; The GPL asks for no acceptance: the page informs and goes on with "Dalej".
+!define MUI_LICENSEPAGE_TEXT_TOP "Velunor jest wolnym oprogramowaniem."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Licencja GNU GPL w wersji 3 lub późniejszej nie musi być akceptowana, aby używać programu: określa warunki jego rozpowszechniania i zmieniania. Jej tekst zostanie zainstalowany jako LICENSE.txt."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -73,7 +79,9 @@ Section "${APP_NAME}" SecProgram
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\odinstaluj.exe"
 
-  ; $SMPROGRAMS is the current user's or everyone's, as chosen.
+  ; $SMPROGRAMS is the current user's or everyone's, as chosen. The entry
+  ; starts in the program's folder, which the program leaves for the user's
+  ; own Documents folder at once: one entry serves every user.
   CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\velunor.exe" "" \
                  "$INSTDIR\velunor.exe" 0 SW_SHOWNORMAL "" "Kreator FFTSES i EMTP-ATP"
 

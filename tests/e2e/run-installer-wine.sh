@@ -2,9 +2,10 @@
 # The Windows installer under Wine, unattended, in a prefix of its own: for
 # the current user and for every user it must put exactly the program folder
 # (plus its uninstaller) in place, with the Start-menu entry "Velunor" and
-# the entry among installed programs, and the installed programs must run;
-# the uninstaller must take all of that away again and leave the files a
-# user put into the folder.
+# the entry among installed programs, Velunor's licence and its short text
+# for the folder, and the installed programs must run; the uninstaller must
+# take all of that away again and leave the files a user put into the
+# folder.
 #
 #   run-installer-wine.sh SETUP_EXE DIST_DIR
 #
@@ -16,6 +17,7 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 SETUP_EXE DIST_DIR" >&2; exit 2; }
 setup=$(realpath -- "$1")
 dist=$(realpath -- "$2")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
 if [ -z "$wine" ]; then
@@ -78,6 +80,23 @@ check_mode() {  # $1 = /CurrentUser or /AllUsers, $2 = folder, $3 = Start menu, 
   [ -f "$menu/Velunor.lnk" ] || fail "no Start-menu entry in $menu"
   [ "$(reg_value "$hive" DisplayName)" = Velunor ] || fail "no entry among installed programs"
   [ -n "$(reg_value "$hive" DisplayVersion)" ] || fail "the entry has no version"
+  # The licence as Notepad shows it (CR LF), the folder's text in Polish.
+  cmp <(tr -d '\r' <"$folder/LICENSE.txt") "$source_dir/LICENSE" ||
+    fail "LICENSE.txt is not the program's licence"
+  grep -q 'GNU GPL w wersji 3 lub' "$folder/CZYTAJ.txt" && grep -q 'przyklady' "$folder/CZYTAJ.txt" ||
+    fail "CZYTAJ.txt does not name the licence and the examples"
+  for module in Svg Charts; do
+    if [ -f "$folder/Qt6$module.dll" ]; then
+      [ -n "$(ls -A "$folder/licencje/Qt-$module" 2>/dev/null)" ] ||
+        fail "Qt6$module.dll is installed without its licence texts"
+    fi
+  done
+  # The wizard answers on the standard output it was given, without a
+  # window, with the exit status of its Linux build.
+  "$wine" "$folder/velunor.exe" --version </dev/null >"$work/version.txt" 2>&1 ||
+    fail "the installed velunor.exe --version failed: $(cat "$work/version.txt")"
+  grep -q '^velunor [0-9]' "$work/version.txt" ||
+    fail "the installed velunor.exe --version says: $(cat "$work/version.txt")"
   "$wine" "$folder/velunor-convert.exe" --version </dev/null >"$work/version.txt" 2>&1 ||
     fail "the installed velunor-convert.exe does not run: $(cat "$work/version.txt")"
   grep -q '^velunor-convert ' "$work/version.txt" ||
