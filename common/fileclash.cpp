@@ -18,12 +18,13 @@ std::string inQuotes(const std::string& text) {
 } // namespace
 
 FileKey fileKey(const std::string& path) {
+    namespace fs = std::filesystem;
     if (std::optional<os::FileIdentity> identity = os::fileIdentity(path))
         return {identity, {}};
     // Walked up by the text of the full path: the system resolves ".." after
     // a link physically, and so does the look at each folder on the way.
-    std::filesystem::path at = os::toPath(os::fullPath(path));
-    std::vector<std::filesystem::path> missing;
+    fs::path at = os::toPath(os::fullPath(path));
+    std::vector<fs::path> missing;
     std::optional<os::FileIdentity> found;
     while (!found && at.has_relative_path()) {
         if (at.has_filename())
@@ -31,10 +32,27 @@ FileKey fileKey(const std::string& path) {
         at = at.parent_path();
         found = os::fileIdentity(os::fromPath(at));
     }
-    std::filesystem::path rest = found ? std::filesystem::path() : at;
+    fs::path rest;
     for (auto part = missing.rbegin(); part != missing.rend(); ++part)
         rest /= *part;
-    const std::u8string text = rest.lexically_normal().generic_u8string();
+    rest = rest.lexically_normal();
+    // A missing folder followed by ".." ("b/../a/new.mod") leads back into
+    // existing ones: down again from the folder found, as far as they go.
+    std::vector<fs::path> parts(rest.begin(), rest.end());
+    std::size_t taken = 0;
+    if (found)
+        for (; taken + 1 < parts.size(); ++taken) {
+            const std::optional<os::FileIdentity> deeper =
+                os::fileIdentity(os::fromPath(at / parts[taken]));
+            if (!deeper)
+                break;
+            at /= parts[taken];
+            found = deeper;
+        }
+    fs::path name = found ? fs::path() : at;
+    for (std::size_t k = taken; k < parts.size(); ++k)
+        name /= parts[k];
+    const std::u8string text = name.generic_u8string();
     return {found, os::nameAsCompared(std::string(text.begin(), text.end()))};
 }
 

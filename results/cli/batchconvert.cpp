@@ -1,6 +1,7 @@
 #include "results/cli/batchconvert.h"
 
 #include "common/apptext.h"
+#include "common/fileclash.h"
 #include "common/fileerror.h"
 #include "common/os.h"
 #include "common/safefile.h"
@@ -11,17 +12,12 @@
 #include "results/modulerecord.h"
 #include "results/pointview.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <system_error>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,6 +32,16 @@ struct Job {
     int point = 1;
 };
 
+// A path in the one form the system prints: on Windows with "\" alone,
+// also where the user wrote "/" or a folder was joined to a file name.
+std::string inSystemForm(const std::string& path) {
+    return os::fromPath(os::toPath(path).make_preferred());
+}
+
+std::optional<std::string> inSystemForm(const std::optional<std::string>& path) {
+    return path ? std::optional(inSystemForm(*path)) : std::nullopt;
+}
+
 std::string besideResults(const std::string& results, const char* name) {
     return os::fromPath(os::toPath(results).parent_path() / name);
 }
@@ -43,71 +49,68 @@ std::string besideResults(const std::string& results, const char* name) {
 std::vector<Job> plan(const Options& options) {
     std::vector<Job> jobs;
     for (const std::string& results : options.results) {
-        Job job{results,
-                options.templatePath.value_or(besideResults(results, kTemplateFileName)),
-                options.outputPath.value_or(besideResults(results, kModuleFileName)),
-                options.samplesPath,
-                options.manifestPath,
-                options.point.value_or(1)};
+        Job job{
+            inSystemForm(results),
+            inSystemForm(options.templatePath.value_or(besideResults(results, kTemplateFileName))),
+            inSystemForm(options.outputPath.value_or(besideResults(results, kModuleFileName))),
+            inSystemForm(options.samplesPath),
+            inSystemForm(options.manifestPath),
+            options.point.value_or(1)};
         jobs.push_back(std::move(job));
     }
     return jobs;
 }
 
-// The file a path ends at, so that "a/../b/transit.mod", "b/transit.mod"
-// and a link to it compare equal; the part that does not exist yet is
-// normalised by its text.
-fs::path identity(const std::string& path) {
-    std::error_code error;
-    // Made absolute first: of a relative path whose first folder does not
-    // exist, weakly_canonical would return the text unnormalised.
-    const fs::path absolute = fs::absolute(os::toPath(path), error);
-    if (error)
-        return os::toPath(path).lexically_normal();
-    const fs::path canonical = fs::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : canonical;
+// Every file the job reads and writes. A new output of the converter joins
+// the check here.
+void addFileUses(const Job& job, std::vector<FileUse>& uses) {
+    uses.push_back({job.module, "moduł dla " + inQuotes(job.results), true});
+    if (job.samples)
+        uses.push_back({*job.samples, "próbki dla " + inQuotes(job.results), true, true});
+    if (job.manifest)
+        uses.push_back({*job.manifest, "zapis konwersji dla " + inQuotes(job.results), true});
+    uses.push_back({job.results, "plik wyników"});
+    uses.push_back({job.moduleTemplate, "szablon"});
 }
 
-struct FileUse {
-    fs::path identity;
-    std::string path;
-    std::string role;
-    // The role is a plural noun ("próbki"), so its verb takes the plural.
-    bool plural = false;
-};
+// Refused before anything is written: an output on a device name, two
+// outputs on one file (only the later would stay), an output on an input
+// (it would destroy a file the user still needs), by whatever names.
+void checkFileUses(const std::vector<Job>& jobs) {
+    std::vector<FileUse> uses;
+    uses.reserve(jobs.size() * 4);
+    for (const Job& job : jobs)
+        addFileUses(job, uses);
+    if (std::optional<std::string> clash = fileUseClash(uses))
+        throw UsageError{std::move(*clash), false};
+}
 
-// Two outputs on one file would leave only the later one, and an output on
-// an input would destroy a file the user still needs; both are refused
-// before anything is written.
-void checkClashes(const std::vector<Job>& jobs) {
-    std::vector<FileUse> writes;
-    std::vector<FileUse> reads;
-    for (const Job& job : jobs) {
-        writes.push_back({identity(job.module), job.module, "moduł dla " + inQuotes(job.results)});
-        if (job.samples)
-            writes.push_back({identity(*job.samples), *job.samples,
-                              "próbki dla " + inQuotes(job.results), true});
-        if (job.manifest)
-            writes.push_back({identity(*job.manifest), *job.manifest,
-                              "zapis konwersji dla " + inQuotes(job.results)});
-        reads.push_back({identity(job.results), job.results, "plik wyników"});
-        reads.push_back({identity(job.moduleTemplate), job.moduleTemplate, "szablon"});
-    }
+// The outputs written after the module (samples, then the record), looked
+// at before the module is written: one that cannot be written stops them
+// all, and the message says that none was written.
+void checkOtherOutputs(const Job& job) {
+    auto check = [&](const std::optional<std::string>& path, const std::string& what) {
+        if (!path)
+            return;
+        try {
+            checkSaveTarget(*path);
+        } catch (const UserError& error) {
+            const bool samplesToo = job.samples && path != job.samples;
+            throw UserError("nie zapisano " + what + " do " + inQuotes(*path) + ": " +
+                            error.what() + "; modułu " + inQuotes(job.module) +
+                            (samplesToo ? " ani próbek " + inQuotes(*job.samples) : "") +
+                            " również nie zapisano");
+        }
+    };
+    check(job.samples, "próbek");
+    check(job.manifest, "zapisu konwersji");
+}
 
-    for (std::size_t a = 0; a < writes.size(); ++a)
-        for (std::size_t b = a + 1; b < writes.size(); ++b)
-            if (writes[a].identity == writes[b].identity)
-                throw UsageError{writes[a].role + " i " + writes[b].role +
-                                     " trafiłyby do tego samego pliku " + inQuotes(writes[a].path) +
-                                     "; niczego nie zapisano",
-                                 false};
-    for (const FileUse& write : writes)
-        for (const FileUse& read : reads)
-            if (write.identity == read.identity)
-                throw UsageError{write.role + (write.plural ? " nadpisałyby " : " nadpisałby ") +
-                                     read.role + " " + inQuotes(read.path) +
-                                     "; niczego nie zapisano",
-                                 false};
+// What of a job stands when a later output fails: "; moduł zapisano już do
+// 'm.mod'", with the samples where they were written too.
+std::string writtenBefore(const Job& job, bool samplesWritten) {
+    return "; moduł zapisano już do " + inQuotes(job.module) +
+           (samplesWritten ? ", próbki do " + inQuotes(*job.samples) : "");
 }
 
 // "velunor-convert <version>", as on every row of the record.
@@ -128,21 +131,25 @@ std::string reportOf(const std::exception& error) {
 bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     std::string line;
     try {
+        // Every output is looked at before the first is written, so that one
+        // that cannot be written leaves the others as they were.
         const ConversionResult result = convertResultFiles(
             job.results, job.moduleTemplate, job.module,
             [&job](const ConversionResult& converted) {
                 refuseAModuleWithoutSamples(converted, job.moduleTemplate, job.module);
+                checkOtherOutputs(job);
             },
             job.point);
         if (job.samples) {
             try {
                 saveFileSafely(*job.samples, samplesCsv(result.samples));
             } catch (const StreamWriteError& error) {
+                // What only the write found (a full disk): the module stands.
                 throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
-                                systemErrorText(error.code()));
+                                systemErrorText(error.code()) + writtenBefore(job, false));
             } catch (const UserError& error) {
                 throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
-                                error.what());
+                                error.what() + writtenBefore(job, false));
             }
         }
 
@@ -157,9 +164,13 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
                                manifestCsv({manifestRowOf(result, job.results, job.moduleTemplate,
                                                           job.module)},
                                            programVersion()));
+            } catch (const StreamWriteError& error) {
+                throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
+                                ": " + systemErrorText(error.code()) +
+                                writtenBefore(job, job.samples.has_value()));
             } catch (const UserError& error) {
                 throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
-                                ": " + error.what());
+                                ": " + error.what() + writtenBefore(job, job.samples.has_value()));
             }
         }
         if (job.samples)
@@ -196,7 +207,7 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                                     pointModulePath(folder, static_cast<int>(k)), std::nullopt,
                                     std::nullopt, static_cast<int>(k)});
                 jobs.front().manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
-                checkClashes(jobs);
+                checkFileUses(jobs);
             });
         for (const ManifestRow& row : all.rows) {
             const std::string point = "punkt " + std::to_string(row.point);
@@ -241,7 +252,7 @@ int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std
         }
         if (options) {
             jobs = plan(*options);
-            checkClashes(jobs);
+            checkFileUses(jobs);
         }
     } catch (const UsageError& usage) {
         err << kProgram << ": " << forTerminal(usage.message) << '\n';

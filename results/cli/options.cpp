@@ -1,5 +1,6 @@
 #include "results/cli/options.h"
 
+#include "common/os.h"
 #include "common/versiontext.h"
 #include "results/cli/terminaltext.h"
 
@@ -30,12 +31,15 @@ constexpr std::string_view kHelp =
     "                   FOLDER/punkt-001/transit.mod, ... i FOLDER/manifest.csv\n"
     "  --manifest PLIK  zapisz też zapis konwersji (pliki, rozmiar, SHA-256, próbki)\n"
     "                   jako CSV z separatorem \";\" (tylko z jednym plikiem wyników)\n"
-    "  -h, --help       pokaż tę pomoc i zakończ\n"
+    "  -h, --help       pokaż tę pomoc i zakończ (w systemie Windows także /?)\n"
     "  --version        pokaż wersję programu i zakończ\n"
     "  --               dalsze argumenty są plikami wyników\n"
     "\n"
-    "Przed zapisem program sprawdza, czy żadne dwa pliki wyników nie zapisałyby\n"
-    "tego samego pliku modułu; jeśli tak, nie zapisuje niczego.\n"
+    "Przed zapisem program sprawdza, czy żadne dwa zapisywane pliki nie są tym\n"
+    "samym plikiem i czy żaden z nich nie jest plikiem, który program czyta, także\n"
+    "pod inną nazwą (dowiązanie, inny zapis ścieżki, w systemie Windows inna\n"
+    "wielkość liter); w systemie Windows odrzuca też nazwy urządzeń (CON, AUX,\n"
+    "NUL, COM1, LPT1...). Jeśli coś takiego znajdzie, nie zapisuje niczego.\n"
     "\n"
     "Kod wyjścia: 0 – wszystkie pliki przekształcone, 1 – co najmniej jeden plik\n"
     "(z --all-points: punkt) się nie udał, 2 – błędne wywołanie.\n"
@@ -79,6 +83,12 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
     bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // The system's own help switch ("/?" on Windows), unless it can only
+        // be a file name.
+        if (!onlyFiles && !os::helpSwitch().empty() && arg == os::helpSwitch()) {
+            out << kHelp;
+            return std::nullopt;
+        }
         // A lone "-" is a file name like any other.
         if (onlyFiles || arg.size() < 2 || arg.front() != '-') {
             if (arg.empty())

@@ -93,6 +93,9 @@ TEST_F(FileKeys, NamesOfFilesStillToBeMadeMeetInTheirNearestFolder) {
     EXPECT_EQ(key.found, os::fileIdentity(path("a")));
     EXPECT_EQ(fileKey(path("a/b/../new.mod")), key);
     EXPECT_EQ(fileKey(path("a/./new.mod")), key);
+    // Through folders that do not exist and back out of them.
+    EXPECT_EQ(fileKey(path("a/nowy/../new.mod")), key);
+    EXPECT_EQ(fileKey(path("nowy/../a/new.mod")), key);
     EXPECT_NE(fileKey(path("a/b/new.mod")), key);
     EXPECT_NE(fileKey(path("a/other.mod")), key);
 

@@ -1,6 +1,7 @@
 // The converter where it rests on POSIX facilities: a device that refuses
-// writes, a closed pipe as standard output, and an address-space limit set
-// in a child process.
+// writes, a closed pipe as standard output, an address-space limit set in a
+// child process, links and bind mounts to the files of a run, and names
+// that only Windows keeps for devices.
 
 #include "tests/results/cli/batchconvertfixture.h"
 #include "tests/support/childprocess.h"
@@ -10,7 +11,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +22,82 @@ namespace {
 
 using namespace batchconvert_test;
 
+TEST_F(BatchConvert, ALinkToAnInputOrToItsFolderIsTheInput) {
+    writeCase("a", threePoints());
+    fs::create_directory_symlink(mDir / "a", mDir / "to-a");
+    fs::create_symlink(mDir / "a/pusty.mod", mDir / "szablon.mod");
+    const std::vector<std::string> before = filesUnder();
+
+    EXPECT_EQ(run({"--output", path("to-a/FT01.F85"), path("a/FT01.F85")}), 2);
+    EXPECT_NE(mErr.str().find(" nadpisałby plik wyników "), std::string::npos) << mErr.str();
+    EXPECT_EQ(run({"--output", path("szablon.mod"), path("a/FT01.F85")}), 2);
+    EXPECT_NE(mErr.str().find(" nadpisałby szablon "), std::string::npos) << mErr.str();
+    // Two outputs still to be made, one named through the link.
+    EXPECT_EQ(
+        run({"--output", path("a/new.mod"), "--samples", path("to-a/new.mod"), path("a/FT01.F85")}),
+        2);
+    EXPECT_NE(mErr.str().find(" trafiłyby do tego samego pliku "), std::string::npos) << mErr.str();
+    EXPECT_EQ(filesUnder(), before);
+}
+
+// A bind mount shows one folder under two names; device and inode say that
+// the files are the same. Made in a mount namespace of the test's own.
+TEST_F(BatchConvert, AFolderBoundOverAnotherShowsTheSameFiles) {
+    writeCase("a", threePoints());
+    fs::create_directory(mDir / "b");
+    const std::string outcome = inChildProcess([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(path("a").c_str(), path("b").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "(no mount namespace)";
+        std::string seen;
+        for (const char* output : {"b/pusty.mod", "b/FT01.F85"}) {
+            std::ostringstream out;
+            std::ostringstream err;
+            const int status = runBatchConvert(
+                {"--template", path("a/pusty.mod"), "--output", path(output), path("a/FT01.F85")},
+                out, err);
+            seen += std::to_string(status) + " " + err.str();
+        }
+        return seen + (readFileBytes(path("a/pusty.mod")) == templateText(20) &&
+                               readFileBytes(path("a/FT01.F85")) == threePoints()
+                           ? "inputs kept"
+                           : "an input changed");
+    });
+    if (outcome == "(no mount namespace)")
+        GTEST_SKIP() << "this system lets no test make a mount namespace (not root, or no "
+                        "CAP_SYS_ADMIN in this container)";
+    EXPECT_EQ(outcome, "2 velunor-convert: moduł dla '" + path("a/FT01.F85") +
+                           "' nadpisałby szablon '" + path("a/pusty.mod") +
+                           "'; niczego nie zapisano\n"
+                           "2 velunor-convert: moduł dla '" +
+                           path("a/FT01.F85") + "' nadpisałby plik wyników '" + path("a/FT01.F85") +
+                           "'; niczego nie zapisano\ninputs kept");
+    EXPECT_FALSE(fs::exists(mDir / "b/pusty.mod"));
+}
+
+// Only Windows keeps CON, AUX, COM1 and the like for devices: here they are
+// files like any other, and "/?" is a path.
+TEST_F(BatchConvert, WindowsDeviceNamesAreOrdinaryNamesHere) {
+    writeCase("a", threePoints());
+    EXPECT_EQ(run({"--output", path("a/aux.mod"), "--samples", path("a/COM1"), path("a/FT01.F85")}),
+              0)
+        << mErr.str();
+    EXPECT_TRUE(fs::is_regular_file(mDir / "a/aux.mod"));
+    EXPECT_TRUE(fs::is_regular_file(mDir / "a/COM1"));
+
+    EXPECT_EQ(run({"/?"}), 1);
+    EXPECT_EQ(mOut.str(), "");
+    EXPECT_EQ(mErr.str().rfind("/?: Cannot open file \"/?\"", 0), 0u) << mErr.str();
+}
+
 TEST_F(BatchConvert, AFileThatCannotBeWrittenIsNamedWithTheReason) {
     writeCase("a", threePoints());
     EXPECT_EQ(run({"--samples", "/dev/full", path("a/FT01.F85")}), 1);
     EXPECT_EQ(mErr.str(), path("a/FT01.F85") +
-                              ": nie zapisano próbek do '/dev/full': No space left on device.\n");
+                              ": nie zapisano próbek do '/dev/full': No space left on device; "
+                              "moduł zapisano już do '" +
+                              path("a/transit.mod") + "'\n");
     mErr.str("");
     EXPECT_EQ(run({"--output", "/dev/full", path("a/FT01.F85")}), 1);
     EXPECT_EQ(mErr.str(),

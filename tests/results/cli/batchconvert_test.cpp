@@ -157,6 +157,70 @@ TEST_F(BatchConvert, AFailedConversionWritesNoCsv) {
     EXPECT_FALSE(fs::exists(mDir / "a/samples.csv"));
 }
 
+// One output that cannot be written is found before the other is: the
+// earlier module and samples stay as they were, and the message says that
+// neither was written.
+struct UnwritableCase {
+    const char* name;
+    const char* module;  // in the folder
+    const char* samples; // in the folder
+    const char* says;
+};
+
+class UnwritableOutput : public BatchConvert,
+                         public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableOutput, WritesNoneOfTheFilesOutputs) {
+    writeCase("a", threePoints());
+    writeFileBytes(path("a/m.mod"), "earlier module\r\n");
+    writeFileBytes(path("a/x.csv"), "earlier samples\n");
+    const std::vector<std::string> before = filesUnder();
+    const std::string module = path(GetParam().module);
+    const std::string samples = path(GetParam().samples);
+
+    EXPECT_EQ(run({"--template", path("a/pusty.mod"), "--output", module, "--samples", samples,
+                   path("a/FT01.F85")}),
+              1);
+    EXPECT_EQ(mOut.str(), "");
+    const std::string says =
+        std::string(GetParam().says) == "samples"
+            ? ": nie zapisano próbek do '" + samples + "': Cannot create file \"" + samples +
+                  "\". " + systemErrorText(kNoSuchFolder) + "; modułu '" + module +
+                  "' również nie zapisano.\n"
+            : ": Cannot create file \"" + module + "\". " + systemErrorText(kNoSuchFolder) + ".\n";
+    EXPECT_EQ(mErr.str(), path("a/FT01.F85") + says);
+    EXPECT_EQ(filesUnder(), before);
+    EXPECT_EQ(readFileBytes(path("a/m.mod")), "earlier module\r\n");
+    EXPECT_EQ(readFileBytes(path("a/x.csv")), "earlier samples\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableOutput,
+    ::testing::Values(UnwritableCase{"SamplesInNoFolder", "a/m.mod", "nodir/x.csv", "samples"},
+                      UnwritableCase{"ModuleInNoFolder", "nodir/m.mod", "a/x.csv", "module"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchConvert, AHardLinkIsTheFileItLinksTo) {
+    writeCase("a", threePoints());
+    fs::create_directory(mDir / "b");
+    fs::create_hard_link(mDir / "a/FT01.F85", mDir / "b/wyniki.F85");
+    fs::create_hard_link(mDir / "a/pusty.mod", mDir / "b/szablon.mod");
+    const std::vector<std::string> before = filesUnder();
+
+    EXPECT_EQ(run({"--output", path("b/wyniki.F85"), path("a/FT01.F85")}), 2);
+    EXPECT_EQ(mErr.str(), "velunor-convert: moduł dla '" + path("a/FT01.F85") +
+                              "' nadpisałby plik wyników '" + path("a/FT01.F85") +
+                              "'; niczego nie zapisano\n");
+    EXPECT_EQ(run({"--template", path("a/pusty.mod"), "--output", path("b/szablon.mod"),
+                   path("a/FT01.F85")}),
+              2);
+    EXPECT_NE(mErr.str().find("nadpisałby szablon '" + path("a/pusty.mod") + "'"),
+              std::string::npos)
+        << mErr.str();
+    EXPECT_EQ(filesUnder(), before);
+    EXPECT_EQ(readFileBytes(path("a/pusty.mod")), templateText(20));
+}
+
 // Each call would make two outputs meet on one file, or an output destroy
 // an input; it must stop with status 2 before anything is written.
 struct ClashCase {
