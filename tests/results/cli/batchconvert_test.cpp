@@ -264,10 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                   " trafiłyby do tego samego pliku "},
         ClashCase{"SamplesOntoTheResults",
                   {"--samples", "@/a/FT01.F85", "@/a/FT01.F85"},
-                  "/a/FT01.F85' nadpisałyby plik wyników "},
+                  "FT01.F85' nadpisałyby plik wyników "},
         ClashCase{"OutputOntoTheResults",
                   {"--output", "@/a/FT01.F85", "@/a/FT01.F85"},
-                  "/a/FT01.F85' nadpisałby plik wyników "},
+                  "FT01.F85' nadpisałby plik wyników "},
         ClashCase{"OutputOntoTheTemplate", {"--output", "@/a/pusty.mod", "@/a/FT01.F85"}},
         ClashCase{"ManifestOntoTheModule",
                   {"--manifest", "@/a/transit.mod", "@/a/FT01.F85"},
@@ -573,9 +573,8 @@ TEST_F(BatchConvert, ControlBytesFromFilesAndNamesReachTheTerminalEscaped) {
     writeCase("a", kMarker + "\n" + valueLine("\x1b[2Jabcde") + "\n");
     const std::string odd = path("zła\nnazwa\xc2\x9b");
     EXPECT_EQ(run({path("a/FT01.F85"), odd + "/FT01.F85"}), 1);
-    const std::string shown = path("zła\\x0anazwa\\xc2\\x9b");
     EXPECT_EQ(mErr.str(), path("a/FT01.F85") + ": '\\x1b[2Jabcde' is not a valid integer value.\n" +
-                              shown + "/FT01.F85: Cannot open file \"" +
+                              path("zła\\x0anazwa\\xc2\\x9b/FT01.F85") + ": Cannot open file \"" +
                               path("zła\\x0anazwa\\xc2\\x9b/FT01.F85") + "\". " +
                               systemErrorText(kNameWithALineBreak) + ".\n");
 }

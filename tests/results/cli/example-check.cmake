@@ -36,3 +36,25 @@ if(failed EQUAL -1)
   message(FATAL_ERROR "no file error reported: ${err}")
 endif()
 convert(2 --nieznana)
+
+# A link to the results file, or to its folder, names the results file: the
+# converter must refuse to write over it, here and under Wine, where a link
+# made by the system below is followed as the system follows it.
+file(CREATE_LINK "${folder}/FT01.F85" "${WORK}/link.F85" SYMBOLIC)
+file(CREATE_LINK "${folder}" "${WORK}/link-folder" SYMBOLIC)
+file(READ "${folder}/FT01.F85" results_before)
+convert(2 --output link.F85 "przykład zażółć/FT01.F85")
+convert(2 --output link-folder/FT01.F85 "przykład zażółć/FT01.F85")
+file(READ "${folder}/FT01.F85" results_after)
+if(NOT results_before STREQUAL results_after)
+  message(FATAL_ERROR "a link to the results file let the converter write over it")
+endif()
+
+# On Windows "/?" asks for help, as every Windows program takes it.
+if(CONVERT MATCHES "\\.exe$")
+  convert(0 "/?")
+  string(FIND "${out}" "Użycie: velunor-convert" helped)
+  if(NOT helped EQUAL 0)
+    message(FATAL_ERROR "/? gave no help: ${out}${err}")
+  endif()
+endif()
