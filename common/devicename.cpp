@@ -1,6 +1,8 @@
 #include "common/devicename.h"
 
+#include "common/fileerror.h"
 #include "common/os.h"
+#include "common/usererror.h"
 
 #include <array>
 
@@ -49,4 +51,9 @@ std::optional<std::string> deviceNameRefusal(const std::string& path) {
     const std::string name = path.substr(path.find_last_of("\\/") + 1);
     return "nazwa '" + name + "' oznacza w systemie Windows urządzenie " + *device +
            ", a nie plik (Windows zastrzega ją w każdym folderze i z każdym rozszerzeniem)";
+}
+
+void refuseDeviceName(const std::string& path) {
+    if (const std::optional<std::string> refusal = deviceNameRefusal(path))
+        throw UserError("Nie można zapisać pliku \"" + absolutePath(path) + "\": " + *refusal);
 }

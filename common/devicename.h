@@ -20,3 +20,8 @@ std::optional<std::string> windowsDeviceName(std::string_view path);
 // oznacza w systemie Windows urządzenie AUX ..."; empty when it can (always
 // on a system without device names, where these are ordinary names).
 std::optional<std::string> deviceNameRefusal(const std::string& path);
+
+// Throws UserError "Nie można zapisać pliku \"<full path>\": <why>" when
+// deviceNameRefusal gives a reason: the check a save chosen in a dialog
+// passes before anything is written.
+void refuseDeviceName(const std::string& path);

@@ -1,5 +1,6 @@
 #include "results/pointviewer.h"
 
+#include "common/devicename.h"
 #include "common/safefile.h"
 #include "common/ui/corebytes.h"
 #include "common/ui/errorbox.h"
@@ -321,6 +322,7 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
         mPlatform.exportFileName(this, {title, suggestedPath(suffix), filter, suffix});
     if (!chosen)
         return;
+    refuseDeviceName(toCoreBytes(*chosen));
     saveFileSafely(toCoreBytes(*chosen),
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

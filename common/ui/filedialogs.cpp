@@ -1,5 +1,6 @@
 #include "common/ui/filedialogs.h"
 
+#include "common/devicename.h"
 #include "common/ui/corebytes.h"
 #include "common/ui/platform.h"
 
@@ -26,5 +27,10 @@ std::optional<std::string> runOpenDialog(Platform& platform, QWidget* parent) {
 }
 
 std::optional<std::string> runSaveDialog(Platform& platform, QWidget* parent) {
-    return takeChosenFile(platform.saveFileName(parent));
+    const std::optional<QString> answer = platform.saveFileName(parent);
+    // A device name (Windows keeps CON, AUX, COM1 ... in every folder) is
+    // refused before anything is written or the working directory moves.
+    if (answer && !answer->isEmpty())
+        refuseDeviceName(toCoreBytes(QFileInfo(*answer).absoluteFilePath()));
+    return takeChosenFile(answer);
 }

@@ -10,5 +10,7 @@ class QWidget;
 // working directory; the file's absolute path (local 8-bit encoding) is
 // returned. Empty when the user cancels.
 std::optional<std::string> runOpenDialog(Platform& platform, QWidget* parent);
-// The same with the save-file dialog.
+// The same with the save-file dialog; a name that the system keeps for a
+// device (refuseDeviceName) throws its UserError instead, and the working
+// directory stays.
 std::optional<std::string> runSaveDialog(Platform& platform, QWidget* parent);

@@ -1,6 +1,8 @@
+#include "common/os.h"
 #include "common/ui/filedialogs.h"
 #include "common/ui/platform.h"
 #include "common/ui/programstart.h"
+#include "common/usererror.h"
 #include "tests/support/eventscript.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/scratchfolder.h"
@@ -72,6 +74,27 @@ TEST_F(FileDialogs, AChosenFileMakesItsFolderTheWorkingDirectory) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(QDir(QFile::decodeName(saved->c_str())).absolutePath().section('/', -1), "kopia.mod");
     EXPECT_EQ(QDir::currentPath(), QDir(dir()).canonicalPath());
+}
+
+// Windows opens a device for CON, AUX, COM1 ... in every folder; elsewhere
+// they are names like any other.
+TEST_F(FileDialogs, ASaveToADeviceNameIsRefusedWhereTheSystemKeepsThem) {
+    FakePlatform platform;
+    platform.saveAnswers = {path("wyniki/Com1.mod")};
+    if (os::reservesDeviceNames()) {
+        try {
+            runSaveDialog(platform, nullptr);
+            ADD_FAILURE() << "a device name was taken as a file";
+        } catch (const UserError& error) {
+            EXPECT_NE(std::string(error.what()).find("urządzenie COM1, a nie plik"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(QDir::currentPath(), mStartDir);
+    } else {
+        EXPECT_EQ(runSaveDialog(platform, nullptr),
+                  QFile::encodeName(path("wyniki/Com1.mod")).toStdString());
+    }
 }
 
 TEST_F(FileDialogs, DesktopOpenDialogTakesATypedNameOfAMissingFile) {
