@@ -3,6 +3,7 @@
 #include "common/devicename.h"
 #include "common/fileclash.h"
 #include "common/os.h"
+#include "tests/support/errortext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,15 @@ TEST(DeviceNameRefusal, OnlyWhereTheSystemKeepsTheNames) {
     else
         EXPECT_EQ(refusal, std::nullopt);
     EXPECT_EQ(deviceNameRefusal("wyniki/transit.mod"), std::nullopt);
+
+    // What a save chosen in a dialog meets.
+    const std::string thrown = errorOf([] { refuseDeviceName("wyniki/Aux.mod"); });
+    if (os::reservesDeviceNames())
+        EXPECT_EQ(thrown, "Nie można zapisać pliku \"" + os::fullPath("wyniki/Aux.mod") +
+                              "\": " + *refusal);
+    else
+        EXPECT_EQ(thrown, "(no error)");
+    EXPECT_EQ(errorOf([] { refuseDeviceName("wyniki/transit.mod"); }), "(no error)");
 }
 
 class FileKeys : public ScratchFolderTest {
