@@ -1,6 +1,5 @@
 #include "common/devicename.h"
 
-#include "common/fileerror.h"
 #include "common/os.h"
 #include "common/usererror.h"
 
@@ -55,5 +54,5 @@ std::optional<std::string> deviceNameRefusal(const std::string& path) {
 
 void refuseDeviceName(const std::string& path) {
     if (const std::optional<std::string> refusal = deviceNameRefusal(path))
-        throw UserError("Nie można zapisać pliku \"" + absolutePath(path) + "\": " + *refusal);
+        throw UserError("Nie można zapisać pliku \"" + os::fullPath(path) + "\": " + *refusal);
 }
