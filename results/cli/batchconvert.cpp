@@ -194,10 +194,10 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
 
 // Every point of one results file into its own folder, then the record.
 int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& err) {
-    const std::string& results = options.results.front();
+    const std::string results = inSystemForm(options.results.front());
     const std::string moduleTemplate =
-        options.templatePath.value_or(besideResults(results, kTemplateFileName));
-    const std::string& folder = *options.allPointsFolder;
+        inSystemForm(options.templatePath.value_or(besideResults(results, kTemplateFileName)));
+    const std::string folder = inSystemForm(*options.allPointsFolder);
     try {
         const AllPointsResult all = convertAllPoints(
             results, moduleTemplate, folder, programVersion(), [&](const ResultsIndex& index) {

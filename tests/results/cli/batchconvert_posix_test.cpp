@@ -102,6 +102,14 @@ TEST_F(BatchConvert, AFileThatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_EQ(run({"--output", "/dev/full", path("a/FT01.F85")}), 1);
     EXPECT_EQ(mErr.str(),
               path("a/FT01.F85") + ": nie zapisano '/dev/full': No space left on device.\n");
+    // A later output that only its write finds full says which stand.
+    mErr.str("");
+    EXPECT_EQ(run({"--samples", path("a/x.csv"), "--manifest", "/dev/full", path("a/FT01.F85")}),
+              1);
+    EXPECT_EQ(mErr.str(), path("a/FT01.F85") +
+                              ": nie zapisano zapisu konwersji do '/dev/full': No space left on "
+                              "device; moduł zapisano już do '" +
+                              path("a/transit.mod") + "', próbki do '" + path("a/x.csv") + "'\n");
 }
 
 TEST_F(BatchConvert, AModuleBeyondTheFileSizeLimitSaysFileTooLarge) {

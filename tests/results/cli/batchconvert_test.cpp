@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -162,8 +163,13 @@ TEST_F(BatchConvert, AFailedConversionWritesNoCsv) {
 // neither was written.
 struct UnwritableCase {
     const char* name;
-    const char* module;  // in the folder
-    const char* samples; // in the folder
+    // In the folder; the one in "nodir/" cannot be written.
+    const char* module;
+    const char* samples;
+    const char* manifest;
+    // After the results file's name; "@m", "@s", "@r" stand for the three
+    // paths, "@e" for "Cannot create file \"<the one in nodir>\". <no such
+    // folder>".
     const char* says;
 };
 
@@ -174,30 +180,41 @@ TEST_P(UnwritableOutput, WritesNoneOfTheFilesOutputs) {
     writeCase("a", threePoints());
     writeFileBytes(path("a/m.mod"), "earlier module\r\n");
     writeFileBytes(path("a/x.csv"), "earlier samples\n");
+    writeFileBytes(path("a/r.csv"), "earlier record\n");
     const std::vector<std::string> before = filesUnder();
     const std::string module = path(GetParam().module);
     const std::string samples = path(GetParam().samples);
+    const std::string manifest = path(GetParam().manifest);
 
     EXPECT_EQ(run({"--template", path("a/pusty.mod"), "--output", module, "--samples", samples,
-                   path("a/FT01.F85")}),
+                   "--manifest", manifest, path("a/FT01.F85")}),
               1);
     EXPECT_EQ(mOut.str(), "");
-    const std::string says =
-        std::string(GetParam().says) == "samples"
-            ? ": nie zapisano próbek do '" + samples + "': Cannot create file \"" + samples +
-                  "\". " + systemErrorText(kNoSuchFolder) + "; modułu '" + module +
-                  "' również nie zapisano.\n"
-            : ": Cannot create file \"" + module + "\". " + systemErrorText(kNoSuchFolder) + ".\n";
-    EXPECT_EQ(mErr.str(), path("a/FT01.F85") + says);
+    std::string says = GetParam().says;
+    for (const std::string& unwritable : {module, samples, manifest})
+        if (unwritable.find("nodir") != std::string::npos)
+            says.replace(says.find("@e"), 2,
+                         "Cannot create file \"" + unwritable + "\". " +
+                             systemErrorText(kNoSuchFolder));
+    for (const auto& [mark, file] : {std::pair{"@m", module}, {"@s", samples}, {"@r", manifest}})
+        for (std::size_t at; (at = says.find(mark)) != std::string::npos;)
+            says.replace(at, 2, file);
+    EXPECT_EQ(mErr.str(), path("a/FT01.F85") + ": " + says + ".\n");
     EXPECT_EQ(filesUnder(), before);
     EXPECT_EQ(readFileBytes(path("a/m.mod")), "earlier module\r\n");
     EXPECT_EQ(readFileBytes(path("a/x.csv")), "earlier samples\n");
+    EXPECT_EQ(readFileBytes(path("a/r.csv")), "earlier record\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, UnwritableOutput,
-    ::testing::Values(UnwritableCase{"SamplesInNoFolder", "a/m.mod", "nodir/x.csv", "samples"},
-                      UnwritableCase{"ModuleInNoFolder", "nodir/m.mod", "a/x.csv", "module"}),
+    ::testing::Values(
+        UnwritableCase{"ModuleInNoFolder", "nodir/m.mod", "a/x.csv", "a/r.csv", "@e"},
+        UnwritableCase{"SamplesInNoFolder", "a/m.mod", "nodir/x.csv", "a/r.csv",
+                       "nie zapisano próbek do '@s': @e; modułu '@m' również nie zapisano"},
+        UnwritableCase{"RecordInNoFolder", "a/m.mod", "a/x.csv", "nodir/r.csv",
+                       "nie zapisano zapisu konwersji do '@r': @e; modułu '@m' ani próbek '@s' "
+                       "również nie zapisano"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchConvert, AHardLinkIsTheFileItLinksTo) {
