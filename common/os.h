@@ -139,8 +139,10 @@ void freeBig(void* block, std::size_t size) noexcept;
 
 // Starts the Windows program file `program` (the whole path names it, no
 // arguments) with its window hidden, never waiting for it. On Windows the
-// program itself is started; elsewhere through `wine` found on PATH (see
-// common/ui/programstart.h). Every failure is ignored.
+// program itself is started; elsewhere through `wine` found on PATH, and
+// only when the program file is in Wine's prefix (isInWinePrefix in
+// common/wineprefix.h; see common/ui/programstart.h). Every failure is
+// ignored.
 void startWindowsProgram(const std::string& program) noexcept;
 
 // The command-line arguments after the program name, as UTF-8 (on Windows

@@ -3,6 +3,7 @@
 #include "common/os.h"
 
 #include "common/temporaryname.h"
+#include "common/wineprefix.h"
 
 #include <cerrno>
 #include <chrono>
@@ -769,6 +770,11 @@ void freeBig(void* block, std::size_t size) noexcept {
 
 void startWindowsProgram(const std::string& program) noexcept {
     try {
+        // Without the program in the prefix, wine would only report that,
+        // and on a machine without a prefix it would first create one, with
+        // windows of its own, after the wizard has gone.
+        if (!isInWinePrefix(program))
+            return;
         const std::string wine = findOnPath("wine");
         if (wine.empty())
             return;

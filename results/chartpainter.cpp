@@ -1,5 +1,7 @@
 #include "results/chartpainter.h"
 
+#include "common/ui/corebytes.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
@@ -77,8 +79,7 @@ struct ShapePainter {
         drawSegment(painter, pointOf(segment.from), pointOf(segment.to));
     }
     void operator()(const ChartLabel& label) const {
-        const QString text =
-            QString::fromUtf8(label.text.data(), static_cast<qsizetype>(label.text.size()));
+        const QString text = fromCore(label.text);
         const QRect cell(label.topLeft.x, label.topLeft.y, metrics.horizontalAdvance(text),
                          metrics.height());
         painter.fillRect(cell, colourOf(label.background, palette));

@@ -135,7 +135,7 @@ PointViewer::PointViewer(Platform& platform, const SampleTable& samples, int poi
     , mResultsPath(resultsPath) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("PointViewer");
-    const QString fileName = QFileInfo(fromCoreBytes(resultsPath)).fileName();
+    const QString fileName = QFileInfo(fromCore(resultsPath)).fileName();
     setWindowTitle(fromCore(pointName(point)) + QString::fromUtf8(" – ") + fileName);
 
     mChart = new QChart;
@@ -261,7 +261,7 @@ void PointViewer::showPoints() {
     mValueAxis->setRange(bounds.values.min, bounds.values.max);
     mChart->legend()->setVisible(mShown.size() > 1);
     mChart->legend()->setAlignment(Qt::AlignTop);
-    const QString fileName = QFileInfo(fromCoreBytes(mResultsPath)).fileName();
+    const QString fileName = QFileInfo(fromCore(mResultsPath)).fileName();
     mChart->setTitle(mShown.size() > 1 ? QString::fromUtf8("Punkty nr 1–4 – ") + fileName
                                        : windowTitle());
     mCutLabel->setText(fromCore(moduleCutLabel(mShown)));
@@ -310,7 +310,7 @@ void PointViewer::resetZoom() {
 }
 
 QString PointViewer::suggestedPath(const QString& suffix) const {
-    const QFileInfo results(fromCoreBytes(mResultsPath));
+    const QFileInfo results(fromCore(mResultsPath));
     const QString points =
         mShown.size() > 1 ? QStringLiteral("punkty_1-4") : QStringLiteral("punkt_%1").arg(mPoint);
     return results.absolutePath() + '/' + results.completeBaseName() + '_' + points + '.' + suffix;
@@ -322,8 +322,8 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
         mPlatform.exportFileName(this, {title, suggestedPath(suffix), filter, suffix});
     if (!chosen)
         return;
-    refuseDeviceName(toCoreBytes(*chosen));
-    saveFileSafely(toCoreBytes(*chosen),
+    refuseDeviceName(toCore(*chosen));
+    saveFileSafely(toCore(*chosen),
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 

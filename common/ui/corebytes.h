@@ -1,25 +1,18 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
-#include <string>
 
-// Paths and messages pass between the windows and the core as bytes. The
-// core's Windows side takes and gives UTF-8 (it speaks UTF-16 to the
-// system); the POSIX side passes the bytes to the system as they are, in
-// the locale's encoding.
-inline std::string toCoreBytes(const QString& text) {
-#ifdef _WIN32
-    return text.toUtf8().toStdString();
-#else
-    return QFile::encodeName(text).toStdString();
-#endif
+#include <string>
+#include <string_view>
+
+// The one text rule between the windows and the core: paths and messages
+// pass as UTF-8 bytes on every system (the core's Windows side turns them
+// into UTF-16 at each system call). The box texts, which the core holds in
+// Windows-1250, are a different thing: see memotext.h.
+inline std::string toCore(const QString& text) {
+    return text.toStdString();
 }
 
-inline QString fromCoreBytes(const std::string& bytes) {
-#ifdef _WIN32
-    return QString::fromUtf8(bytes);
-#else
-    return QString::fromLocal8Bit(bytes);
-#endif
+inline QString fromCore(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 QString applicationTitleText() {
-    return fromCoreBytes(applicationTitle(toCoreBytes(QCoreApplication::applicationFilePath())));
+    return fromCore(applicationTitle(toCore(QCoreApplication::applicationFilePath())));
 }
 
 void showErrorBox(Platform& platform, const std::string& message) {
@@ -16,5 +16,5 @@ void showErrorBox(Platform& platform, const std::string& message) {
     if (owner == nullptr)
         owner = QApplication::activeModalWidget();
     // Messages carry paths and system texts.
-    platform.errorBox(owner, fromCoreBytes(errorBoxText(message)), applicationTitleText());
+    platform.errorBox(owner, fromCore(errorBoxText(message)), applicationTitleText());
 }

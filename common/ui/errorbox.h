@@ -14,9 +14,10 @@ class Platform;
 // (applicationTitle()).
 QString applicationTitleText();
 
-// Shows `message` (local 8-bit text) in the application's error box: the
-// text with its final full stop rule, under the application's title, owned
-// by the active window (or, when none is active, the active modal window).
+// Shows `message` (UTF-8, as the core gives it) in the application's error
+// box: the text with its final full stop rule, under the application's
+// title, owned by the active window (or, when none is active, the active
+// modal window).
 void showErrorBox(Platform& platform, const std::string& message);
 
 // Runs an event handler so that no exception crosses into Qt: a failure is

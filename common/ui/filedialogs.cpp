@@ -17,7 +17,7 @@ std::optional<std::string> takeChosenFile(const std::optional<QString>& answer) 
     // A folder that cannot be entered leaves the working directory as it
     // is; the file's own use then reports what is wrong with it.
     QDir::setCurrent(chosen.absolutePath());
-    return toCoreBytes(path);
+    return toCore(path);
 }
 
 } // namespace
@@ -31,6 +31,6 @@ std::optional<std::string> runSaveDialog(Platform& platform, QWidget* parent) {
     // A device name (Windows keeps CON, AUX, COM1 ... in every folder) is
     // refused before anything is written or the working directory moves.
     if (answer && !answer->isEmpty())
-        refuseDeviceName(toCoreBytes(QFileInfo(*answer).absoluteFilePath()));
+        refuseDeviceName(toCore(QFileInfo(*answer).absoluteFilePath()));
     return takeChosenFile(answer);
 }

@@ -7,9 +7,9 @@
 //
 // The start itself is os::startWindowsProgram. On Windows the program is
 // started directly. Elsewhere it is started through `wine` when the program
-// file is in Wine's prefix (defaultWinePrefix and
-// findInWinePrefix in wineprefix.h; if not, one line on standard error says
-// where it was looked for) and an executable `wine` is found on PATH at the
+// file is in Wine's prefix (defaultWinePrefix and findInWinePrefix in
+// common/wineprefix.h; if not, one line on standard error says where it was
+// looked for) and an executable `wine` is found on PATH at the
 // moment of the call (absolute PATH entries only, so that the working
 // directory, which the file dialogs move into the user's folders, never
 // supplies the program). The path is wine's one argument, the child runs

@@ -1,45 +1,15 @@
 #include "common/cp1250.h"
+#include "tests/common/cp1250reference.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
-
 namespace {
 
 bool isUnassigned(int byte) {
     return byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98;
-}
-
-// The system's own Windows-1250 converter, as an independent reference for
-// the assigned bytes.
-char16_t systemCp1250(unsigned char byte) {
-#ifdef _WIN32
-    const char in[1] = {static_cast<char>(byte)};
-    wchar_t out[2] = {};
-    const int done = MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, in, 1, out, 2);
-    EXPECT_EQ(done, 1) << "byte " << int(byte);
-    return static_cast<char16_t>(out[0]);
-#else
-    iconv_t cd = iconv_open("UTF-16LE", "CP1250");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "no CP1250 converter";
-    char in[1] = {static_cast<char>(byte)};
-    unsigned char out[4] = {};
-    char* inPtr = in;
-    char* outPtr = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    EXPECT_NE(done, static_cast<std::size_t>(-1)) << "byte " << int(byte);
-    return static_cast<char16_t>(out[0] | (out[1] << 8));
-#endif
 }
 
 TEST(Cp1250, AssignedBytesMatchTheCodePage) {

@@ -43,7 +43,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(mDir.isValid()); }
 
     PointViewer& open(int point) {
-        const std::string results = toCoreBytes(mDir.filePath("FT01.F85"));
+        const std::string results = toCore(mDir.filePath("FT01.F85"));
         mViewer = new PointViewer(mPlatform, mSamples, point, results, &mOwner);
         mViewer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(mViewer));

@@ -1,5 +1,6 @@
-#include "common/ui/wineprefix.h"
+#include "common/wineprefix.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -104,4 +105,19 @@ std::optional<fs::path> findInWinePrefix(const fs::path& prefix, std::string_vie
     } catch (...) {
         return std::nullopt;
     }
+}
+
+bool isInWinePrefix(const std::string& windowsPath) noexcept {
+    try {
+        const fs::path prefix = defaultWinePrefix();
+        if (findInWinePrefix(prefix, windowsPath))
+            return true;
+        const fs::path expected = pathInWinePrefix(prefix, windowsPath);
+        std::fprintf(stderr,
+                     "velunor: nie uruchomiono programu wsadowego: nie ma go w prefiksie Wine "
+                     "(szukano: %s)\n",
+                     (expected.empty() ? windowsPath : expected.string()).c_str());
+    } catch (...) {
+    }
+    return false;
 }

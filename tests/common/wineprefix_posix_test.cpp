@@ -1,4 +1,4 @@
-#include "common/ui/wineprefix.h"
+#include "common/wineprefix.h"
 #include "tests/support/scratchfolder.h"
 
 #include <cstdlib>

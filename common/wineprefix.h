@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+
+// Wine's side of starting a Windows program on POSIX systems (see
+// os::startWindowsProgram): where Wine keeps the program files.
 
 // Where Wine keeps its Windows files: the prefix in $WINEPREFIX when that is
 // set and not empty, else ".wine" in $HOME; empty when neither is set.
@@ -21,3 +25,8 @@ std::filesystem::path pathInWinePrefix(const std::filesystem::path& prefix,
 // ".." in the path, or nothing found. Never throws.
 std::optional<std::filesystem::path> findInWinePrefix(const std::filesystem::path& prefix,
                                                       std::string_view windowsPath);
+
+// True when the Windows program file `windowsPath` is in the default prefix
+// (defaultWinePrefix, findInWinePrefix). Otherwise one line on standard
+// error says where it was looked for. Never throws.
+bool isInWinePrefix(const std::string& windowsPath) noexcept;
