@@ -5,8 +5,8 @@
 #include "common/fileerror.h"
 #include "common/linelist.h"
 #include "common/safefile.h"
-#include "tests/common/filetest.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/filetest.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/fileerror.h"
 #include "common/linelist.h"
 #include "common/safefile.h"
-#include "tests/common/filetest.h"
+#include "tests/support/filetest.h"
 #include "tests/support/systemerrors.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "common/linelist.h"
 #include "common/os.h"
 #include "common/safefile.h"
-#include "tests/common/filetest.h"
+#include "tests/support/filetest.h"
 
 #include <gtest/gtest.h>
 

@@ -171,7 +171,7 @@ TEST_F(ChainTest, AFailingHandlerShowsTheErrorBoxAndTheStepGoesOn) {
     const auto& first = platform.boxes[0];
     EXPECT_EQ(first.kind, FakePlatform::Box::Error);
     EXPECT_EQ(first.text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
-    EXPECT_EQ(first.caption, "ui_tests"); // the program file "ui_tests"
+    EXPECT_EQ(first.caption, "app_tests"); // the program file "app_tests"
     EXPECT_EQ(first.owner, &form2);
     EXPECT_EQ(platform.boxes[1].text, "Stream write error.");
     EXPECT_FALSE(restRan);
