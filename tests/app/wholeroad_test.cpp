@@ -7,6 +7,7 @@
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QApplication>
@@ -33,22 +34,15 @@ const std::string kRewrittenInput = "TITLE  PRZYKLAD\r\n"
                                     "      EXTRACT,CONDUCTOR-GPR,,,15,15\r\n"
                                     "ENDPROGRAM\r\n";
 
-// A results line whose value field (positions 26-34) is `field`, right-aligned.
-std::string valueLine(const std::string& field) {
-    return "   1.0000E-06" + std::string(12, ' ') + std::string(9 - field.size(), ' ') + field +
-           "\r\n";
-}
-
 // First block: the marker line, four values, then five lines up to the
 // second marker, so that the block ends on the last value.
-const std::string kResultsFile = " FFTSES RESULTS\r\n POINT      1   \r\n" + valueLine("1200") +
-                                 valueLine("-850.5") + valueLine("31000.0") + valueLine("427.5") +
-                                 " END OF SERIES\r\n\r\n TIME       VALUE\r\n ----       -----\r\n"
-                                 "\r\n POINT      1   \r\n" +
-                                 valueLine("2000");
+const std::string kResultsFile =
+    joinLines({" FFTSES RESULTS", kMarker, valueLine("     1200"), valueLine("   -850.5"),
+               valueLine("  31000.0"), valueLine("    427.5"), " END OF SERIES", "",
+               " TIME       VALUE", " ----       -----", "", kMarker, valueLine("     2000")});
 // A first value that is no integer: the conversion fails before writing.
 const std::string kBrokenResultsFile =
-    " POINT      1   \r\n" + valueLine("1200.5") + "\r\n\r\n\r\n\r\n\r\n POINT      1   \r\n";
+    joinLines({kMarker, valueLine("   1200.5"), "", "", "", "", "", kMarker});
 
 std::string templateLines(int from, int to) {
     std::string text;

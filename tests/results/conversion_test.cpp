@@ -2,6 +2,7 @@
 
 #include "common/usererror.h"
 #include "tests/support/errortext.h"
+#include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 25 characters before the value field: a time column, no marker in it.
-const std::string kPrefix = "   1.0000E-06            ";
-const std::string kMarker = " POINT      1   ";
-
-std::string valueLine(const std::string& field) {
-    return kPrefix + field;
-}
-
 LineList listOf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
     LineList list;
-    list.setText(text);
+    list.setText(joinLines(lines));
     return list;
 }
 
@@ -39,13 +29,6 @@ LineList templateOf(int lines) {
     for (int i = 0; i < lines; ++i)
         text.push_back("T" + std::to_string(i));
     return listOf(text);
-}
-
-std::string templateText(int from, int to) {
-    std::string text;
-    for (int i = from; i < to; ++i)
-        text += "T" + std::to_string(i) + "\r\n";
-    return text;
 }
 
 TEST(ValueField, IsPositions26To34ShorterOrEmptyWhenTheLineEndsEarly) {

@@ -3,6 +3,7 @@
 #include "common/ui/wizard.h"
 #include "results/pointviewer.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <QChart>
@@ -26,25 +27,17 @@
 
 namespace {
 
-const std::string kPrefix = "   1.0000E-06            ";
 const QColor kRed(255, 0, 0);
 const QColor kSilver(192, 192, 192);
 const QColor kButtonFace(0, 128, 128);
 
 // Two points whose traces run through the chosen pixels below.
 std::string twoPointResults() {
-    std::string text = " POINT      1   \r\n";
+    std::string text = kMarker + "\r\n";
     for (const char* field : {"        0", " 2500000.0", "-5000000.0", " 1000000.0", "  600000.0"})
-        text += kPrefix + field + "\r\n";
+        text += valueLine(field) + "\r\n";
     text += " END\r\n\r\n TIME\r\n ----\r\n ----\r\n";
-    text += " POINT      1   \r\n" + kPrefix + "  -100000\r\n" + kPrefix + "  200000.0\r\n";
-    return text;
-}
-
-std::string templateText() {
-    std::string text;
-    for (int i = 0; i < 19; ++i)
-        text += "T" + std::to_string(i) + "\r\n";
+    text += kMarker + "\r\n" + valueLine("  -100000") + "\r\n" + valueLine("  200000.0") + "\r\n";
     return text;
 }
 
@@ -113,7 +106,7 @@ TEST_F(Form3Test, OnlyTheFirstPaintOpensTheDialog) {
 }
 
 TEST_F(Form3Test, CancelWritesNothingAndDrawsNothing) {
-    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("pusty.mod"), templateText(19));
     writeFileBytes(path("transit.mod"), "earlier module\r\n");
     showAndConvert();
 
@@ -136,7 +129,7 @@ TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing) {
 }
 
 TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
-    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("pusty.mod"), templateText(19));
     writeFileBytes(path("FT01.F85"), "no series here\r\n");
     mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     showAndConvert();
@@ -164,7 +157,7 @@ TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
 }
 
 TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
-    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("pusty.mod"), templateText(19));
     writeFileBytes(path("FT01.F85"), twoPointResults());
     mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     QPalette palette = mForm->palette();
@@ -172,7 +165,7 @@ TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
     mForm->setPalette(palette);
     showAndConvert();
     ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
-    EXPECT_EQ(readFileBytes(path("transit.mod")), templateText() +
+    EXPECT_EQ(readFileBytes(path("transit.mod")), templateText(19) +
                                                       "W[1]:=        0\r\nW[2]:= 2500000.\r\n"
                                                       "W[3]:=-5000000.\r\nW[4]:= 1000000.\r\n"
                                                       "W[5]:=  600000.\r\n");
@@ -218,7 +211,7 @@ TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
 }
 
 TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
-    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("pusty.mod"), templateText(19));
     writeFileBytes(path("FT01.F85"), twoPointResults());
     mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     showAndConvert();
@@ -275,9 +268,7 @@ class Form3NoSample : public Form3Test, public testing::WithParamInterface<NoSam
 
 TEST_P(Form3NoSample, WritesTheModuleAndSaysWhyItHoldsNoSample) {
     const NoSampleCase& c = GetParam();
-    std::string moduleTemplate;
-    for (int i = 0; i < c.templateLines; ++i)
-        moduleTemplate += "T" + std::to_string(i) + "\r\n";
+    const std::string moduleTemplate = templateText(c.templateLines);
     writeFileBytes(path("pusty.mod"), moduleTemplate);
     writeFileBytes(path("FT01.F85"), c.results);
     mPlatform.openAnswers.push_back(qpath("FT01.F85"));
@@ -297,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Do pliku transit.mod nie wstawiono żadnej próbki: szablon pusty.mod ma mniej "
                      "niż 19 wierszy."},
         NoSampleCase{
-            "FirstPointWithoutASample", " POINT      1   \r\n" + kPrefix + "  12\r\n", 19,
+            "FirstPointWithoutASample", joinLines({kMarker, valueLine("  12")}), 19,
             "Do pliku transit.mod nie wstawiono żadnej próbki: w serii wartości pierwszego "
             "punktu nie ma żadnej próbki."}),
     [](const auto& info) { return std::string(info.param.name); });

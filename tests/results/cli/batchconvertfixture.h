@@ -4,6 +4,7 @@
 // fixture that runs the converter on files in a scratch folder.
 
 #include "results/cli/batchconvert.h"
+#include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@
 namespace batchconvert_test {
 
 namespace fs = std::filesystem;
-
-inline const std::string kMarker = " POINT      1   ";
-
-// A results line whose value field (positions 26 to 34) is `field`.
-inline std::string valueLine(const std::string& field) {
-    return std::string(25, ' ') + field;
-}
-
-inline std::string templateText(int lines) {
-    std::string text;
-    for (int i = 0; i < lines; ++i)
-        text += "T" + std::to_string(i) + "\r\n";
-    return text;
-}
 
 // Three points, the third running to the end of the file: rows of 3, 2, 3
 // and 0 samples, with a skipped short field and a skipped field without "."
@@ -61,10 +48,7 @@ inline std::string threePoints() {
         valueLine("  -49999."),
         valueLine("     7.25"),
     };
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
+    return joinLines(lines, "\n");
 }
 
 class BatchConvert : public ScratchFolderTest {

@@ -1,0 +1,41 @@
+#pragma once
+
+// Results files and module templates for the tests, written by the rules of
+// the results file: a series starts at a line holding the marker, and a
+// value line holds its value field at positions 26 to 34. Plain C++: the
+// core's tests use it without Qt.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A marker line: it holds the marker text "      1   ".
+inline const std::string kMarker = " POINT      1   ";
+
+// A results line whose value field (positions 26 to 34) is `field`, after a
+// time column of 25 characters that holds no marker.
+inline std::string valueLine(std::string_view field) {
+    return "   1.0000E-06            " + std::string(field);
+}
+
+// The lines, each ended by `lineBreak`.
+inline std::string joinLines(const std::vector<std::string>& lines,
+                             std::string_view lineBreak = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines)
+        text.append(line).append(lineBreak);
+    return text;
+}
+
+// Template lines "T<from>" to "T<to - 1>", each ended by CR LF.
+inline std::string templateText(int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i)
+        text += "T" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// A template of `lines` lines, "T0" to "T<lines - 1>".
+inline std::string templateText(int lines) {
+    return templateText(0, lines);
+}
