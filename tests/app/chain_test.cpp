@@ -3,6 +3,7 @@
 #include "common/ui/errorbox.h"
 #include "common/ui/wizard.h"
 #include "common/usererror.h"
+#include "tests/support/child.h"
 #include "tests/support/eventscript.h"
 #include "tests/support/fakeplatform.h"
 
@@ -53,9 +54,7 @@ protected:
         log.push_back(what + " [" + open + "]");
     }
     void pressDalejOnForm1() {
-        auto* button = form1->findChild<QPushButton*>("Button1");
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(&child<QPushButton>(*form1, "Button1"), Qt::LeftButton);
     }
     void startRun(std::function<void()> script) {
         form1->show();

@@ -6,6 +6,7 @@
 
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
+#include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
@@ -75,12 +76,14 @@ protected:
     // Runs `step` once the current event loop (the next modal one, when a
     // click opens it) is running. A failed check in a step stops that step
     // only; the end request below every step lets the run unwind anyway.
-    static void later(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+    static void later(std::function<void()> step) {
+        QTimer::singleShot(0, [step = std::move(step)] { runStep(step); });
+    }
     static void click(QWidget& window, const char* name) {
-        window.findChild<QPushButton*>(name)->click();
+        child<QPushButton>(window, name).click();
     }
     static QPlainTextEdit& memo(QWidget& window, const char* name) {
-        return *window.findChild<QPlainTextEdit*>(name);
+        return child<QPlainTextEdit>(window, name);
     }
     // Waits inside the results step's loop until its first paint has run
     // the queued conversion (the open dialog has been answered).

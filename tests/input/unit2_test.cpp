@@ -3,6 +3,7 @@
 #include "common/linelist.h"
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
+#include "tests/support/child.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/scratchfolder.h"
@@ -32,9 +33,7 @@ protected:
     }
 
     QPlainTextEdit& memo(const char* name) {
-        auto* box = form.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
-        EXPECT_NE(box, nullptr) << name;
-        return *box;
+        return child<QPlainTextEdit>(form, QString::fromLatin1(name));
     }
     void setMemo(const char* name, std::string_view bytes) {
         LineList lines;
@@ -44,9 +43,7 @@ protected:
     std::string memoBytes(const char* name) { return std::string(readMemo(memo(name)).text()); }
 
     void click(const char* button) {
-        auto* b = form.findChild<QPushButton*>(QString::fromLatin1(button));
-        ASSERT_NE(b, nullptr) << button;
-        b->click();
+        child<QPushButton>(form, QString::fromLatin1(button)).click();
     }
     void load(const std::string& file) {
         platform.openAnswers.push_back(QString::fromStdString(file));
@@ -136,9 +133,9 @@ TEST_F(Form2Test, DeclaredLayout) {
         w = w->nextInFocusChain();
     } while (w != &memo("Memo1"));
     EXPECT_EQ(order, QStringList({"Memo1", "Button1", "Memo2", "Button2", "Button3"}));
-    const auto* picture = form.findChild<QLabel*>(QStringLiteral("Image1"));
-    EXPECT_EQ(picture->pixmap().size(), QSize(104, 94));
-    EXPECT_EQ(picture->alignment(), Qt::AlignCenter);
+    const QLabel& picture = child<QLabel>(form, QStringLiteral("Image1"));
+    EXPECT_EQ(picture.pixmap().size(), QSize(104, 94));
+    EXPECT_EQ(picture.alignment(), Qt::AlignCenter);
 }
 
 TEST_F(Form2Test, StartsWithEmptyBoxesAndClearFlags) {

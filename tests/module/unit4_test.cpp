@@ -2,6 +2,7 @@
 
 #include "common/ui/memotext.h"
 #include "common/ui/wizard.h"
+#include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/scratchfolder.h"
 
@@ -44,8 +45,8 @@ protected:
             mForm = std::make_unique<TForm4>(mWizard);
         return *mForm;
     }
-    QPlainTextEdit& memo() { return *form().findChild<QPlainTextEdit*>("Memo1"); }
-    QPushButton& button(const char* name) { return *form().findChild<QPushButton*>(name); }
+    QPlainTextEdit& memo() { return child<QPlainTextEdit>(form(), "Memo1"); }
+    QPushButton& button(const char* name) { return child<QPushButton>(form(), name); }
 
     QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
     // Shows the window the way the step chain does, minus the modal loop.
@@ -136,11 +137,11 @@ TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder) {
 
     EXPECT_EQ(form().font().family(), "MS Sans Serif");
     EXPECT_EQ(form().font().pixelSize(), 11);
-    const auto* label2 = form().findChild<QLabel*>("Label2");
-    EXPECT_EQ(label2->font().family(), "Arial Black");
-    EXPECT_EQ(label2->font().pixelSize(), 48);
-    EXPECT_TRUE(label2->font().bold());
-    EXPECT_EQ(form().findChild<QLabel*>("Label1")->font().pixelSize(), 16);
+    const QLabel& label2 = child<QLabel>(form(), "Label2");
+    EXPECT_EQ(label2.font().family(), "Arial Black");
+    EXPECT_EQ(label2.font().pixelSize(), 48);
+    EXPECT_TRUE(label2.font().bold());
+    EXPECT_EQ(child<QLabel>(form(), "Label1").font().pixelSize(), 16);
     EXPECT_EQ(button("Button1").font().pixelSize(), 13);
     EXPECT_TRUE(button("Button1").font().bold());
     EXPECT_EQ(button("Button2").font().pixelSize(), 11);
@@ -162,10 +163,10 @@ TEST_F(Form4Test, WindowHasItsCaptionSizeFontsAndTabOrder) {
 
 TEST_F(Form4Test, FlowchartIsScaledWholeToTheTopLeftOfItsBox) {
     showForm();
-    const auto* image = form().findChild<QLabel*>("Image1");
-    ASSERT_FALSE(image->pixmap().isNull());
-    EXPECT_EQ(image->pixmap().size(), QSize(163, 433));
-    EXPECT_EQ(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    const QLabel& image = child<QLabel>(form(), "Image1");
+    ASSERT_FALSE(image.pixmap().isNull());
+    EXPECT_EQ(image.pixmap().size(), QSize(163, 433));
+    EXPECT_EQ(image.alignment(), Qt::AlignLeft | Qt::AlignTop);
 
     // Drawn from the box's corner: the picture's white page fills x < 163,
     // the window's face shows right of it (x = 171 of the window onwards).

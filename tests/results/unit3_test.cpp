@@ -2,6 +2,7 @@
 
 #include "common/ui/wizard.h"
 #include "results/pointviewer.h"
+#include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
@@ -56,11 +57,7 @@ protected:
     }
 
     QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
-    QPlainTextEdit& memo(const char* name) const {
-        auto* memo = mForm->findChild<QPlainTextEdit*>(name);
-        EXPECT_NE(memo, nullptr);
-        return *memo;
-    }
+    QPlainTextEdit& memo(const char* name) const { return child<QPlainTextEdit>(*mForm, name); }
 
     static bool waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 500 && !done(); ++i)
@@ -149,7 +146,7 @@ TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
             handedOver = next.isVisible() && next.isInModalLoop() && !mForm->isVisible();
             next.close();
         });
-        mForm->findChild<QPushButton*>("Button1")->click();
+        runStep([&] { child<QPushButton>(*mForm, "Button1").click(); });
     });
     QCoreApplication::exec();
     EXPECT_TRUE(handedOver);
@@ -235,7 +232,7 @@ TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
     EXPECT_TRUE(viewer->isWindow());
     EXPECT_EQ(viewer->windowTitle(), QString::fromUtf8("Punkt nr 2 – FT01.F85"));
     int pointSeries = 0;
-    for (QAbstractSeries* series : viewer->findChild<QChartView*>()->chart()->series())
+    for (QAbstractSeries* series : child<QChartView>(*viewer, "chartView").chart()->series())
         if (series->name() == "Punkt nr 2") {
             ++pointSeries;
             EXPECT_EQ(qobject_cast<QLineSeries*>(series)->count(), 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ui/stepwindow.h"
+#include "tests/support/child.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +14,7 @@
 // running when they come due, just as a user's clicks do.
 
 // Runs `action` once, inside the loop that shows `window`, right after the
-// window has been shown.
+// window has been shown (through runStep).
 inline void whenShown(QWidget& window, std::function<void()> action) {
     class Trigger final : public QObject {
     public:
@@ -25,7 +26,7 @@ inline void whenShown(QWidget& window, std::function<void()> action) {
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Show) {
                 watched->removeEventFilter(this);
-                QTimer::singleShot(0, watched, mAction);
+                QTimer::singleShot(0, watched, [action = mAction] { runStep(action); });
                 deleteLater();
             }
             return false;
