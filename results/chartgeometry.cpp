@@ -15,7 +15,7 @@ constexpr int kGridStep = 10;
 constexpr int kVerticalGridLines = 19;
 constexpr int kHorizontalGridLines = 14;
 
-const std::array<ChartPlace, 4> kCharts{{
+const std::array<ChartPlace, kPointCount> kCharts{{
     {{40, 15}, {40, 30, 240, 180}, {50, 130}},
     {{270, 15}, {270, 30, 470, 180}, {280, 130}},
     {{40, 195}, {40, 210, 240, 360}, {50, 310}},

@@ -101,8 +101,9 @@ std::optional<std::size_t> lineOfFirstNul(const std::string& path) {
     return std::nullopt;
 }
 
-} // namespace
-
+// "ma mniej niż 19 wierszy", followed, where a NUL byte ended the
+// template's text early, by ", bo jego tekst kończy bajt NUL w wierszu
+// <line>".
 std::string shortTemplateReason(const std::string& templatePath) {
     std::string reason = "ma mniej niż " + std::to_string(kFirstAssignmentIndex) + " wierszy";
     if (const std::optional<std::size_t> line = lineOfFirstNul(templatePath))
@@ -110,11 +111,29 @@ std::string shortTemplateReason(const std::string& templatePath) {
     return reason;
 }
 
+} // namespace
+
 NoSamples noSamplesIn(const ConversionResult& result) noexcept {
     if (result.assignmentLines > 0)
         return NoSamples::None;
     // With a sample and a template long enough, the first sample has its line.
     return result.moduleSamples == 0 ? NoSamples::EmptyFirstPoint : NoSamples::ShortTemplate;
+}
+
+std::string noSamplesReason(NoSamples missing, const std::string& templatePath,
+                            std::string_view templateName, int modulePoint) {
+    switch (missing) {
+    case NoSamples::None:
+        break;
+    case NoSamples::ShortTemplate:
+        return "szablon " + std::string(templateName) + " " + shortTemplateReason(templatePath);
+    case NoSamples::EmptyFirstPoint:
+        return "w serii wartości " +
+               (modulePoint == 1 ? std::string("pierwszego punktu")
+                                 : "punktu " + std::to_string(modulePoint)) +
+               " nie ma żadnej próbki";
+    }
+    return {};
 }
 
 ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,

@@ -18,11 +18,14 @@
 inline constexpr const char* kTemplateFileName = "pusty.mod";
 inline constexpr const char* kModuleFileName = "transit.mod";
 
+// The points the results window charts: the first four series.
+inline constexpr int kPointCount = 4;
+
 // One row of samples per point, holding only the samples that were stored:
 // sample 1 is element 0. A row never holds more than kMaxSamples.
 using SampleRow = std::vector<std::int32_t>;
 // Rows 1 to 4 are elements 0 to 3; row r belongs to the chart of point r.
-using SampleTable = std::array<SampleRow, 4>;
+using SampleTable = std::array<SampleRow, kPointCount>;
 
 struct ConversionResult {
     // The template with the assignment lines of row 1 inserted.
@@ -85,11 +88,14 @@ enum class NoSamples {
     EmptyFirstPoint, // the module's series (modulePoint) gave no sample
 };
 NoSamples noSamplesIn(const ConversionResult& result) noexcept;
-// Why the template at `templatePath` gives no assignment line, after the
-// word "szablon <name>": "ma mniej niż 19 wierszy", followed, where a NUL
-// byte ended its text early, by ", bo jego tekst kończy bajt NUL w wierszu
-// <line>".
-std::string shortTemplateReason(const std::string& templatePath);
+// Why, in the one wording of the wizard and velunor-convert: "szablon
+// <templateName> ma mniej niż 19 wierszy" (followed, where a NUL byte ended
+// the text of the template at `templatePath` early, by ", bo jego tekst
+// kończy bajt NUL w wierszu <line>"), or "w serii wartości pierwszego
+// punktu nie ma żadnej próbki" ("punktu <N>" for a module point N above 1).
+// Empty for NoSamples::None.
+std::string noSamplesReason(NoSamples missing, const std::string& templatePath,
+                            std::string_view templateName, int modulePoint = 1);
 
 // The whole conversion on files, by the same rules: reads `resultsPath` as a
 // stream only as far as its series reach (so a file of any size converts

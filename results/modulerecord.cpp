@@ -101,19 +101,11 @@ std::string absoluteClean(const std::string& path) {
 
 void refuseAModuleWithoutSamples(const ConversionResult& result, const std::string& templatePath,
                                  const std::string& modulePath) {
-    switch (noSamplesIn(result)) {
-    case NoSamples::None:
-        return;
-    case NoSamples::ShortTemplate:
+    const NoSamples missing = noSamplesIn(result);
+    if (missing != NoSamples::None)
         throw UserError(
-            "szablon " + quoted(templatePath) + " " + shortTemplateReason(templatePath) +
-            ", więc do modułu nie trafiłaby żadna próbka; nie zapisano " + quoted(modulePath));
-    case NoSamples::EmptyFirstPoint:
-        throw UserError("seria wartości " +
-                        (result.modulePoint == 1 ? std::string("pierwszego punktu")
-                                                 : "punktu " + std::to_string(result.modulePoint)) +
-                        " nie ma żadnej próbki; nie zapisano " + quoted(modulePath));
-    }
+            noSamplesReason(missing, templatePath, quoted(templatePath), result.modulePoint) +
+            "; nie zapisano " + quoted(modulePath));
 }
 
 ManifestRow manifestRowOf(const ConversionResult& result, const std::string& resultsPath,

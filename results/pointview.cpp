@@ -21,6 +21,13 @@ const SampleRow& rowOf(const SampleTable& samples, int point) {
 
 } // namespace
 
+ShownPoints allPoints() {
+    ShownPoints points;
+    for (int point = 1; point <= kPointCount; ++point)
+        points.push_back(point);
+    return points;
+}
+
 std::string pointName(int point) {
     return "Punkt nr " + std::to_string(point);
 }

@@ -11,13 +11,15 @@
 // show, their common bounds, the value under the cursor, where the module's
 // array ends and the CSV export. The viewer window only draws this.
 
-inline constexpr int kPointCount = 4;
 // The sample axis position of the mark between sample 512 (the module's
 // last array entry) and sample 513.
 inline constexpr double kModuleCutAt = kLastAssignedSample + 0.5;
 
 // The points on show, numbered 1 to 4, in the order they are listed.
 using ShownPoints = std::vector<int>;
+
+// Every point, 1 to kPointCount.
+ShownPoints allPoints();
 
 // "Punkt nr k", as the results window labels its charts.
 std::string pointName(int point);

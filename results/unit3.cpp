@@ -1,5 +1,6 @@
 #include "results/unit3.h"
 
+#include "common/ui/corebytes.h"
 #include "common/ui/errorbox.h"
 #include "common/ui/filedialogs.h"
 #include "common/ui/platform.h"
@@ -21,14 +22,9 @@
 namespace {
 
 QString noSamplesNotice(NoSamples missing) {
-    const QString why =
-        missing == NoSamples::ShortTemplate
-            ? QStringLiteral("szablon %1 %2")
-                  .arg(QString::fromLatin1(kTemplateFileName),
-                       QString::fromUtf8(shortTemplateReason(kTemplateFileName)))
-            : QStringLiteral("w serii wartości pierwszego punktu nie ma żadnej próbki");
     return QStringLiteral("Do pliku %1 nie wstawiono żadnej próbki: %2.")
-        .arg(QString::fromLatin1(kModuleFileName), why);
+        .arg(fromCore(kModuleFileName),
+             fromCore(noSamplesReason(missing, kTemplateFileName, kTemplateFileName)));
 }
 
 } // namespace

@@ -58,5 +58,5 @@ private:
     // What the charts show, whole, for the viewers.
     SampleTable mSamples;
     std::string mResultsPath;
-    std::array<QPointer<QWidget>, 4> mViewers;
+    std::array<QPointer<QWidget>, kPointCount> mViewers;
 };

@@ -97,7 +97,7 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
     const Expected expected[] = {
         {3, 3, path("out/punkt-001/transit.mod"), sha256Hex(firstModule), ""},
         {0, 0, "", "",
-         "seria wartości punktu 2 nie ma żadnej próbki; nie zapisano '" +
+         "w serii wartości punktu 2 nie ma żadnej próbki; nie zapisano '" +
              path("out/punkt-002/transit.mod") + "'"},
         {0, 0, "", "", "'    427.5' is not a valid integer value"},
         {601, 512, path("out/punkt-004/transit.mod"), sha256Hex(fourthModule), ""},

@@ -374,7 +374,7 @@ TEST_F(BatchConvert, AllPointsWritesWhatPointKWritesAndRecordsARefusedPoint) {
     const std::string out = mOut.str();
     const std::string err = mErr.str();
     EXPECT_NE(err.find(path("a/FT01.F85") +
-                       ": punkt 4: seria wartości punktu 4 nie ma żadnej próbki; nie zapisano '" +
+                       ": punkt 4: w serii wartości punktu 4 nie ma żadnej próbki; nie zapisano '" +
                        path("m/punkt-004/transit.mod") + "'\n"),
               std::string::npos)
         << err;
@@ -469,17 +469,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoSample,
     ::testing::Values(
         NoSampleCase{"TemplateTooShort", threePoints(), 18,
-                     "szablon '@/pusty.mod' ma mniej niż 19 wierszy, więc do modułu nie trafiłaby "
-                     "żadna próbka"},
+                     "szablon '@/pusty.mod' ma mniej niż 19 wierszy"},
         // 25 lines, the fifth cut by a NUL byte after three kinds of break.
         NoSampleCase{"TemplateEndedByANulByte", threePoints(), 25,
                      "szablon '@/pusty.mod' ma mniej niż 19 wierszy, bo jego tekst kończy bajt NUL "
-                     "w wierszu 5, więc do modułu nie trafiłaby żadna próbka",
+                     "w wierszu 5",
                      "one\r\ntwo\nthree\rfour\r\nfi" + std::string(1, '\0') + "ve\r\n" +
                          std::string(20, '\n')},
         NoSampleCase{"FirstPointWithoutASample",
                      kMarker + "\n" + valueLine("  12") + "\n" + valueLine("     ") + "\n", 20,
-                     "seria wartości pierwszego punktu nie ma żadnej próbki"}),
+                     "w serii wartości pierwszego punktu nie ma żadnej próbki"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Thirteen series, past the eleven markers that the wizard counts. Series
