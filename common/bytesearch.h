@@ -17,6 +17,27 @@ inline const char* findByte(const char* p, const char* e, char c) {
     return hit ? static_cast<const char*>(hit) : e;
 }
 
+// The line breaks of [p, e) in order: the next CR and the next LF found are
+// kept, so that a text of many short lines is searched once for each.
+class BreakFinder {
+public:
+    explicit BreakFinder(const char* e) noexcept
+        : mEnd(e) {}
+    // The first CR or LF at `p` or after it, or `e`; `p` only moves on.
+    const char* next(const char* p) noexcept {
+        if (mCr < p)
+            mCr = findByte(p, mEnd, '\r');
+        if (mLf < p)
+            mLf = findByte(p, mEnd, '\n');
+        return mCr < mLf ? mCr : mLf;
+    }
+
+private:
+    const char* mEnd;
+    const char* mCr = nullptr;
+    const char* mLf = nullptr;
+};
+
 // The last CR or LF in [p, e), or null.
 const char* lastBreak(const char* p, const char* e);
 

@@ -17,8 +17,7 @@ namespace {
 // the previous piece: an LF that starts this piece belongs to it.
 void appendNormalised(TextBuffer& text, LineStarts& starts, const char* p, const char* e,
                       bool& skipLf) {
-    const char* nextCr = nullptr;
-    const char* nextLf = nullptr;
+    BreakFinder breaks(e);
     while (p < e) {
         if (skipLf) {
             skipLf = false;
@@ -27,11 +26,7 @@ void appendNormalised(TextBuffer& text, LineStarts& starts, const char* p, const
                 continue;
             }
         }
-        if (nextCr < p)
-            nextCr = findByte(p, e, '\r');
-        if (nextLf < p)
-            nextLf = findByte(p, e, '\n');
-        const char* q = std::min(nextCr, nextLf);
+        const char* q = breaks.next(p);
         text.append(std::string_view(p, static_cast<std::size_t>(q - p)));
         if (q == e)
             break;

@@ -66,8 +66,7 @@ void LineStream::handOn(std::string_view text) {
 // [p, e) ends with a break, so every line in it is whole; the first one
 // continues the line that the previous chunk left open.
 void LineStream::takeLines(const char* p, const char* e) {
-    const char* nextCr = nullptr;
-    const char* nextLf = nullptr;
+    BreakFinder breaks(e);
     while (p < e && !mSink.satisfied()) {
         if (!mOpenLine) {
             const std::string_view wanted = mSink.wantedOnly();
@@ -77,11 +76,7 @@ void LineStream::takeLines(const char* p, const char* e) {
                     break;
             }
         }
-        if (nextCr < p)
-            nextCr = findByte(p, e, '\r');
-        if (nextLf < p)
-            nextLf = findByte(p, e, '\n');
-        const char* q = std::min(nextCr, nextLf);
+        const char* q = breaks.next(p);
         const std::string_view piece(p, static_cast<std::size_t>(q - p));
         if (mOpenLine) {
             const std::size_t room =
