@@ -1,20 +1,13 @@
 #pragma once
 
 // The system error codes behind the file messages tests expect, for
-// systemErrorText(): the texts differ from system to system.
+// systemErrorText(): the codes differ from system to system, so each system
+// has a file of its own (systemerrors_posix.cpp, systemerrors_win32.cpp)
+// that CMake chooses.
 
-#ifdef _WIN32
-#include <windows.h>
-inline constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
-inline constexpr int kNoSuchFolder = ERROR_PATH_NOT_FOUND;
-// CreateFileW refuses to open a folder as a file so.
-inline constexpr int kAFolder = ERROR_ACCESS_DENIED;
-// A name with a line break in it is no valid Windows name.
-inline constexpr int kNameWithALineBreak = ERROR_INVALID_NAME;
-#else
-#include <cerrno>
-inline constexpr int kNoSuchFile = ENOENT;
-inline constexpr int kNoSuchFolder = ENOENT;
-inline constexpr int kAFolder = EISDIR;
-inline constexpr int kNameWithALineBreak = ENOENT;
-#endif
+extern const int kNoSuchFile;
+extern const int kNoSuchFolder;
+// Opening a folder as a file.
+extern const int kAFolder;
+// A name with a line break in it.
+extern const int kNameWithALineBreak;
