@@ -1,11 +1,13 @@
 # Shared by the end-to-end tests (run-e2e.sh on Linux, run-e2e-wine.sh for
-# the Windows build under Wine): the scratch folder, the X server, waiting
-# for windows and files, clicks at declared positions, the checks, and the
-# steps of the road. Sourced after the driver has set `here`, `examples`,
-# `expected`, `shots_dir` and `screenshots`; the driver defines
-# start_program, wait_open_dialog and wait_save_dialog (given the id of the
-# window the dialog belongs to), answer_file_dialog and
-# expect_batch_runner_started, and may define stop_driver.
+# the Windows build under Wine, run-installer-wine.sh for the installer):
+# the command line, Wine and its prefix, the scratch folder, the X server,
+# waiting for windows and files, clicks at declared positions, the checks,
+# and the steps of the road. Sourced first, right after the driver has set
+# `here` (this folder); a road driver then calls road_arguments and
+# require_x_tools and sets `examples` and `shots_dir`, and defines
+# start_program (through launch_program), wait_open_dialog and
+# wait_save_dialog (given the id of the window the dialog belongs to),
+# answer_file_dialog and expect_batch_runner_started.
 
 # Longest wait for one window, dialog or file, in tenths of a second.
 readonly patience=150
@@ -24,12 +26,12 @@ xvfb_pid=""
 app_pid=""
 runner_pid=""
 
-# The one exit trap: stops what the test started, also when it failed. A
-# driver that starts more (Wine's server) defines stop_driver, run first.
+# The one exit trap: stops what the test started, also when it failed:
+# Wine's processes first (stop_wine), then the program and the X server.
 cleanup() {
   local status=$?
   set +e
-  declare -F stop_driver >/dev/null && stop_driver
+  stop_wine
   for pid in "$app_pid" "$runner_pid" "$xvfb_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
@@ -59,6 +61,78 @@ fail() {
   exit 1
 }
 
+# --- the command line, the tools, Wine ---------------------------------------
+
+# A road driver's command line: `road_arguments "USAGE NAMES" VAR1 VAR2 VAR3
+# -- ARGS...` makes the three files of ARGS absolute into VAR1 to VAR3 and
+# takes an optional fourth argument --screenshots (or VELUNOR_SCREENSHOTS=1)
+# into `screenshots`; `expected` is this folder's expected files.
+road_arguments() {
+  local names=$1 path
+  local -a vars=("$2" "$3" "$4")
+  shift 5
+  if [ $# -lt 3 ] || { [ $# -ge 4 ] && [ "$4" != --screenshots ]; }; then
+    echo "usage: $0 $names [--screenshots]" >&2
+    exit 2
+  fi
+  for var in "${vars[@]}"; do
+    path=$(realpath -- "$1")
+    printf -v "$var" '%s' "$path"
+    shift
+  done
+  screenshots=${VELUNOR_SCREENSHOTS:-0}
+  [ $# -ge 1 ] && screenshots=1
+  expected=$here/expected
+}
+
+# Skips the test (status 77) unless the X tools of a road are installed.
+require_x_tools() {
+  local tool
+  for tool in Xvfb xdotool xwininfo import convert cmp timeout realpath; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed (Debian: xvfb xdotool x11-utils imagemagick)" >&2
+      exit 77
+    fi
+  done
+}
+
+# Finds wine64 and its server into `wine` and `wineserver` (empty when the
+# server is not found), or skips the test (status 77).
+find_wine() {
+  wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
+  if [ -z "$wine" ]; then
+    echo "SKIP: wine64 is not installed (Debian: wine64)" >&2
+    exit 77
+  fi
+  wineserver=$(dirname "$wine")/wineserver
+  [ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
+}
+
+# A Wine prefix of the test's own in the scratch folder, without a display
+# of the caller's, Mono or Gecko download prompts or debug output; Wine's
+# server folder (made under TMPDIR and left when the server ends) goes with
+# the scratch folder. stop_wine, run by the exit trap before the X server
+# is stopped, ends every process of the prefix, its server with them.
+use_wine_prefix() {
+  export WINEPREFIX=$work/prefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export HOME=$work/home
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  mkdir -m 700 "$work/home" "$work/tmp"
+  export TMPDIR=$work/tmp
+}
+stop_wine() {
+  [ -n "${wineserver:-}" ] || return 0
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  return 0
+}
+
+# A Wine path for a path of this machine (Wine's Z: drive is "/").
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
 # Starts a private X server and exports its DISPLAY.
 start_x_server() {
   run_name="X server"
@@ -73,6 +147,42 @@ start_x_server() {
   [ -s "$work/display" ] || fail "Xvfb gave no display number"
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
+}
+
+# Runs the program, command $2..., in folder $1 in the background, its
+# output in $work/app.log and its exit status, once it has ended, in
+# $work/app.status; app_pid is the program's process.
+launch_program() {
+  local folder=$1
+  shift
+  rm -f "$work/app.status"
+  (
+    set +e
+    cd "$folder" || exit 1
+    "$@" >"$work/app.log" 2>&1 &
+    echo $! >"$work/app.pid"
+    wait $!
+    echo $? >"$work/app.status"
+  ) &
+  runner_pid=$!
+  for ((i = 0; i < patience; i++)); do
+    [ -s "$work/app.pid" ] && break
+    sleep 0.1
+  done
+  app_pid=$(cat "$work/app.pid")
+  rm -f "$work/app.pid"
+}
+
+# The batch runner's record of its starts, file $1, must be that of one
+# start (expected/wine-once.txt). The runner starts while the program
+# unwinds and may still be on its way when the program has ended; a second
+# start would be as quick.
+expect_runner_started_once() {
+  wait_file "$1"
+  sleep 0.5
+  cmp -s "$expected/wine-once.txt" "$1" ||
+    fail "batch runner starts differ from expected/wine-once.txt:
+$(cat "$1")"
 }
 
 # --- helpers -------------------------------------------------------------
@@ -296,12 +406,18 @@ input_load_step() {
   answer_file_dialog "$dialog" "$1"
 }
 
-input_save_step() {  # $1 = target
+# Clicks the save button of window $1 (form $2) at declared position $3 $4
+# and saves to $5 through the save dialog.
+save_through_dialog() {
   note_windows
-  click "$form2" Form2 463 204          # Button2 "Zapisz plik FFTSES"
-  dialog=$(wait_save_dialog "$form2")
-  answer_file_dialog "$dialog" "$1"
-  wait_file "$1"
+  click "$1" "$2" "$3" "$4"
+  dialog=$(wait_save_dialog "$1")
+  answer_file_dialog "$dialog" "$5"
+  wait_file "$5"
+}
+
+input_save_step() {  # $1 = target
+  save_through_dialog "$form2" Form2 463 204 "$1"   # Button2 "Zapisz plik FFTSES"
 }
 
 # The results window asks for its file at once: the windows before this
@@ -317,6 +433,15 @@ results_step() {
   form3=$(wait_window "$title_form3")
   dialog=$(wait_open_dialog "$form3")
   answer_file_dialog "$dialog" "$1"
+}
+
+# From the title window to the results file's dialog answered: the input
+# file $1 loaded with points 12 and 15, the results file $2 chosen.
+to_results_step() {
+  title_step
+  input_load_step "$1"
+  input_next_step
+  results_step "$2"
 }
 
 wait_charts() {
@@ -339,14 +464,23 @@ module_step() {  # $1 = picture name or empty
 }
 
 module_save_step() {  # $1 = target
-  note_windows
-  click "$form4" Form4 264 204          # Button1 "Zapisz jako"
-  dialog=$(wait_save_dialog "$form4")
-  answer_file_dialog "$dialog" "$1"
-  wait_file "$1"
+  save_through_dialog "$form4" Form4 264 204 "$1"   # Button1 "Zapisz jako"
 }
 
 module_end_step() {
   click "$form4" Form4 581 212          # Button2 "Koniec"
 }
 
+# What a whole road leaves in folder $1: the input file with points 12 and
+# 15, the module and its copy as expected, the examples as they were, and
+# nothing else.
+expect_whole_road_files() {
+  local data=$1 name
+  expect_same "$expected/przyklad-12-15.f05" "$data/przyklad-punkty.f05"
+  expect_same "$examples/expected/transit.mod" "$data/transit.mod"
+  expect_same "$examples/expected/transit.mod" "$data/kopia.mod"
+  for name in przyklad.f05 FT01.F85 pusty.mod; do
+    expect_same "$examples/$name" "$data/$name"
+  done
+  expect_folder "$data" przyklad.f05 FT01.F85 pusty.mod przyklad-punkty.f05 transit.mod kopia.mod
+}

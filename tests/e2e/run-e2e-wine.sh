@@ -17,37 +17,13 @@
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -euo pipefail
 
-usage() {
-  echo "usage: $0 VELUNOR_EXE EXAMPLES_DIR RUNNER_EXE [--screenshots]" >&2
-  exit 2
-}
-[ $# -ge 3 ] || usage
-velunor=$(realpath -- "$1")
-examples=$(realpath -- "$2")
-runner=$(realpath -- "$3")
-screenshots=${VELUNOR_SCREENSHOTS:-0}
-if [ $# -ge 4 ]; then
-  [ "$4" = --screenshots ] || usage
-  screenshots=1
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-expected=$here/expected
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
+road_arguments "VELUNOR_EXE EXAMPLES_DIR RUNNER_EXE" velunor examples runner -- "$@"
 shots_dir=$(cd "$here/../.." && pwd)/docs/screenshots/windows
-
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
-if [ -z "$wine" ]; then
-  echo "SKIP: wine64 is not installed (Debian: wine64)" >&2
-  exit 77
-fi
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
-for tool in Xvfb xdotool xwininfo import convert cmp timeout realpath; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (Debian: xvfb xdotool x11-utils imagemagick)" >&2
-    exit 77
-  fi
-done
+find_wine
+require_x_tools
 fonts=/usr/share/wine/fonts
 if [ ! -f "$fonts/tahoma.ttf" ]; then
   echo "SKIP: Wine's fonts are not installed (Debian: fonts-wine)" >&2
@@ -56,33 +32,9 @@ fi
 [ -f "$velunor" ] || { echo "FAIL: no program at $velunor" >&2; exit 1; }
 [ -f "$runner" ] || { echo "FAIL: no stand-in runner at $runner" >&2; exit 1; }
 
-# shellcheck source=tests/e2e/lib.sh
-. "$here/lib.sh"
-
-# A Wine path for a path of this machine (Wine's Z: drive is "/").
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
 # --- the Wine prefix --------------------------------------------------------
 run_name="Wine prefix"
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-# No Mono or Gecko download prompts: the program needs neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$work/home
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -m 700 "$work/home"
-# Wine keeps its server's socket in a folder it makes under TMPDIR and
-# leaves behind when the server ends: here it goes with the scratch folder.
-mkdir -m 700 "$work/tmp"
-export TMPDIR=$work/tmp
-# Run by the exit trap (lib.sh), before the X server is stopped: every
-# process of the prefix ends, and its server with them.
-stop_driver() {
-  [ -n "$wineserver" ] || return 0
-  "$wineserver" -k 2>/dev/null
-  "$wineserver" -w 2>/dev/null
-  return 0
-}
+use_wine_prefix
 env -u DISPLAY timeout 120 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 ||
   fail "wineboot failed: $(cat "$work/wineboot.log")"
 [ -n "$wineserver" ] && "$wineserver" -w
@@ -120,32 +72,13 @@ answer_file_dialog() {
 
 # Starts velunor.exe in folder $1 (its working folder) with wine64.
 start_program() {
-  rm -f "$work/app.status"
-  (
-    set +e
-    cd "$1" || exit 1
-    VELUNOR_E2E_RUNNER_LOG=$(windows_path "$work/runner.log") \
-      "$wine" "$velunor" >"$work/app.log" 2>&1 &
-    echo $! >"$work/app.pid"
-    wait $!
-    echo $? >"$work/app.status"
-  ) &
-  runner_pid=$!
-  for ((i = 0; i < patience; i++)); do
-    [ -s "$work/app.pid" ] && break
-    sleep 0.1
-  done
-  app_pid=$(cat "$work/app.pid")
-  rm -f "$work/app.pid"
+  launch_program "$1" env VELUNOR_E2E_RUNNER_LOG="$(windows_path "$work/runner.log")" \
+    "$wine" "$velunor"
 }
 
 # The stand-in records each start as its own full path in brackets.
 expect_batch_runner_started() {
-  wait_file "$work/runner.log"
-  sleep 0.5
-  cmp -s "$expected/wine-once.txt" "$work/runner.log" ||
-    fail "batch runner starts differ from expected/wine-once.txt:
-$(cat "$work/runner.log")"
+  expect_runner_started_once "$work/runner.log"
 }
 
 # The step windows measure the declared text height: none was scaled.
@@ -180,13 +113,7 @@ module_save_step "$data/kopia.mod"
 module_end_step
 expect_program_ended
 expect_batch_runner_started
-expect_same "$expected/przyklad-12-15.f05" "$data/przyklad-punkty.f05"
-expect_same "$examples/expected/transit.mod" "$data/transit.mod"
-expect_same "$examples/expected/transit.mod" "$data/kopia.mod"
-for name in przyklad.f05 FT01.F85 pusty.mod; do
-  expect_same "$examples/$name" "$data/$name"
-done
-expect_folder "$data" przyklad.f05 FT01.F85 pusty.mod przyklad-punkty.f05 transit.mod kopia.mod
+expect_whole_road_files "$data"
 echo "ok: $run_name"
 
 echo "PASS: end-to-end test under Wine"

@@ -17,34 +17,14 @@
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -euo pipefail
 
-usage() {
-  echo "usage: $0 VELUNOR EXAMPLES_DIR X_HELPER [--screenshots]" >&2
-  exit 2
-}
-[ $# -ge 3 ] || usage
-velunor=$(realpath -- "$1")
-examples=$(realpath -- "$2")
-xhelper=$(realpath -- "$3")
-screenshots=${VELUNOR_SCREENSHOTS:-0}
-if [ $# -ge 4 ]; then
-  [ "$4" = --screenshots ] || usage
-  screenshots=1
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-expected=$here/expected
-shots_dir=$(cd "$here/../.." && pwd)/docs/screenshots
-
-for tool in Xvfb xdotool xwininfo import convert cmp timeout realpath; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (Debian: xvfb xdotool x11-utils imagemagick)" >&2
-    exit 77
-  fi
-done
-[ -x "$velunor" ] || { echo "FAIL: no program at $velunor" >&2; exit 1; }
-[ -x "$xhelper" ] || { echo "FAIL: no helper at $xhelper" >&2; exit 1; }
-
 # shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
+road_arguments "VELUNOR EXAMPLES_DIR X_HELPER" velunor examples xhelper -- "$@"
+shots_dir=$(cd "$here/../.." && pwd)/docs/screenshots
+require_x_tools
+[ -x "$velunor" ] || { echo "FAIL: no program at $velunor" >&2; exit 1; }
+[ -x "$xhelper" ] || { echo "FAIL: no helper at $xhelper" >&2; exit 1; }
 
 # --- the X server ------------------------------------------------------
 mkdir -m 700 "$work/home" "$work/runtime"
@@ -102,21 +82,7 @@ start_program() {
   for name in LD_LIBRARY_PATH ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
     [ -n "${!name:-}" ] && environment+=("$name=${!name}")
   done
-  (
-    set +e
-    cd "$1" || exit 1
-    env -i "${environment[@]}" "$velunor" >"$work/app.log" 2>&1 &
-    echo $! >"$work/app.pid"
-    wait $!
-    echo $? >"$work/app.status"
-  ) &
-  runner_pid=$!
-  for ((i = 0; i < patience; i++)); do
-    [ -s "$work/app.pid" ] && break
-    sleep 0.1
-  done
-  app_pid=$(cat "$work/app.pid")
-  rm -f "$work/app.pid"
+  launch_program "$1" env -i "${environment[@]}" "$velunor"
 }
 
 # Checks the batch runner's starts: $1 = 1 (once, with its path) or 0.
@@ -125,13 +91,7 @@ expect_batch_runner_started() {
     [ ! -e "$work/wine.log" ] || fail "the batch runner was started: $(cat "$work/wine.log")"
     return 0
   fi
-  wait_file "$work/wine.log"
-  # The runner starts while the program unwinds and may still be on its
-  # way when the program has ended; a second start would be as quick.
-  sleep 0.5
-  cmp -s "$expected/wine-once.txt" "$work/wine.log" ||
-    fail "batch runner starts differ from expected/wine-once.txt:
-$(cat "$work/wine.log")"
+  expect_runner_started_once "$work/wine.log"
 }
 
 # --- run 1: the whole road with the buttons --------------------------------
@@ -153,13 +113,7 @@ module_save_step "$data/kopia.mod"
 module_end_step
 expect_program_ended
 expect_batch_runner_started 1
-expect_same "$expected/przyklad-12-15.f05" "$data/przyklad-punkty.f05"
-expect_same "$examples/expected/transit.mod" "$data/transit.mod"
-expect_same "$examples/expected/transit.mod" "$data/kopia.mod"
-for name in przyklad.f05 FT01.F85 pusty.mod; do
-  expect_same "$examples/$name" "$data/$name"
-done
-expect_folder "$data" przyklad.f05 FT01.F85 pusty.mod przyklad-punkty.f05 transit.mod kopia.mod
+expect_whole_road_files "$data"
 echo "ok: $run_name"
 
 # --- run 2: each step window closed by its close control --------------------
@@ -180,17 +134,11 @@ for window in Form1 Form2 Form3 Form4; do
       form2=$(wait_window "$title_form2")
       close_window "$form2" ;;
     Form3)
-      title_step
-      input_load_step "$data/przyklad.f05"
-      input_next_step
-      results_step "$data/FT01.F85"
+      to_results_step "$data/przyklad.f05" "$data/FT01.F85"
       wait_file "$data/transit.mod"
       close_window "$form3" ;;
     Form4)
-      title_step
-      input_load_step "$data/przyklad.f05"
-      input_next_step
-      results_step "$data/FT01.F85"
+      to_results_step "$data/przyklad.f05" "$data/FT01.F85"
       results_next_step
       module_step
       close_window "$form4" ;;
@@ -213,10 +161,7 @@ run_name="missing pusty.mod"
 data=$(make_folder no-template przyklad.f05)
 results=$(make_folder no-template/results FT01.F85)
 start_program "$work"
-title_step
-input_load_step "$data/przyklad.f05"
-input_next_step
-results_step "$results/FT01.F85"
+to_results_step "$data/przyklad.f05" "$results/FT01.F85"
 box=$(wait_window "$title_error")
 # The box's text is selectable: a click into it, Ctrl+A and Ctrl+C put it on
 # the clipboard.
@@ -274,10 +219,7 @@ run_name="point viewer"
 data=$(make_folder viewer przyklad.f05 pusty.mod)
 write_long_results "$data/FT01.F85"
 start_program "$work"
-title_step
-input_load_step "$data/przyklad.f05"
-input_next_step
-results_step "$data/FT01.F85"
+to_results_step "$data/przyklad.f05" "$data/FT01.F85"
 wait_file "$data/transit.mod"
 wait_charts
 [ "$(grep -c '^W\[' "$data/transit.mod")" = 512 ] ||

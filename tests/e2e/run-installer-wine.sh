@@ -14,43 +14,22 @@
 # 77 skipped (Wine is missing).
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+. "$here/lib.sh"
 [ $# -eq 2 ] || { echo "usage: $0 SETUP_EXE DIST_DIR" >&2; exit 2; }
 setup=$(realpath -- "$1")
 dist=$(realpath -- "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine || true)
-if [ -z "$wine" ]; then
-  echo "SKIP: wine64 is not installed (Debian: wine64)" >&2
-  exit 77
-fi
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+source_dir=$(cd "$here/../.." && pwd)
+find_wine
 [ -f "$setup" ] || { echo "FAIL: no installer at $setup" >&2; exit 1; }
 [ -f "$dist/velunor.exe" ] || { echo "FAIL: no program folder at $dist" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velunor-setup.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME=$work/home LC_ALL=C.UTF-8
-unset DISPLAY
-mkdir -m 700 "$HOME"
-# Wine's server folder (made under TMPDIR, left when the server ends) goes
-# with the scratch folder.
-mkdir -m 700 "$work/tmp"
-export TMPDIR=$work/tmp
-# Whatever happened, every process of the prefix ends and the scratch
-# folder goes; no command of the trap can cut it short (errexit is off in
-# it, and a server already gone makes "wineserver -k" fail).
-stop() {
-  set +e
-  "$wineserver" -k 2>/dev/null
-  "$wineserver" -w 2>/dev/null
-  rm -rf "$work"
-}
-trap stop EXIT
-trap 'exit 1' INT TERM HUP
+# Whatever happens, the exit trap (lib.sh) ends every process of the prefix
+# and removes the scratch folder.
 run_name=prefix
-fail() { echo "FAIL ($run_name): $*" >&2; exit 1; }
+use_wine_prefix
+unset DISPLAY
 
 # Runs a Windows program and waits until every process it started has ended
 # (the uninstaller runs on from a copy of itself).
