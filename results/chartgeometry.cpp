@@ -37,13 +37,13 @@ std::vector<ChartShape> chartShapes(const SampleTable& samples) {
                                              {f.right - 1, f.top + kGridStep * i}});
     }
     for (std::size_t c = 0; c < kCharts.size(); ++c)
-        shapes.emplace_back(ChartLabel{kCharts[c].label, "Punkt nr " + std::to_string(c + 1)});
+        shapes.emplace_back(ChartLabel{kCharts[c].label, pointName(static_cast<int>(c) + 1)});
     for (std::size_t c = 0; c < kCharts.size(); ++c) {
         const SampleRow& row = samples[c];
         if (row.empty())
             continue;
         const ChartPoint start = kCharts[c].traceStart;
-        ChartTrace trace{start, {}};
+        ChartTrace trace{start, {}, ChartColour::Red, kCharts[c].frame};
         const int drawn = std::min(static_cast<int>(row.size()), kChartSamples);
         trace.vertices.reserve(static_cast<std::size_t>(drawn));
         for (int i = 1; i <= drawn; ++i)
@@ -61,4 +61,8 @@ int chartAt(ChartPoint at) noexcept {
             return static_cast<int>(c + 1);
     }
     return 0;
+}
+
+std::string pointName(int point) {
+    return "Punkt nr " + std::to_string(point);
 }

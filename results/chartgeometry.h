@@ -48,15 +48,22 @@ struct ChartLabel {
 };
 
 // A polyline from `start` through `vertices`: each segment continues where
-// the one before ended, and only the last vertex is left unpainted.
+// the one before ended, and only the last vertex is left unpainted. Only
+// the pixels within `clip` (its chart's frame, x from left to right - 1, y
+// from top to bottom - 1) are painted: a value far out of range stays in
+// its own chart.
 struct ChartTrace {
     ChartPoint start;
     std::vector<ChartPoint> vertices;
     ChartColour colour = ChartColour::Red;
+    ChartFrame clip;
     friend bool operator==(const ChartTrace&, const ChartTrace&) = default;
 };
 
 using ChartShape = std::variant<ChartFrame, ChartSegment, ChartLabel, ChartTrace>;
+
+// "Punkt nr k": the name of point k wherever it is shown.
+std::string pointName(int point);
 
 inline constexpr int kChartSamples = 180;
 inline constexpr int kSampleUnitsPerPixel = 50000;

@@ -87,6 +87,10 @@ struct ShapePainter {
         painter.drawText(QPoint(label.topLeft.x, label.topLeft.y + metrics.ascent()), text);
     }
     void operator()(const ChartTrace& trace) const {
+        painter.save();
+        painter.setClipRect(QRect(trace.clip.left, trace.clip.top,
+                                  trace.clip.right - trace.clip.left,
+                                  trace.clip.bottom - trace.clip.top));
         painter.setPen(linePen(colourOf(trace.colour, palette)));
         QPoint from = pointOf(trace.start);
         for (const ChartPoint& vertex : trace.vertices) {
@@ -94,6 +98,7 @@ struct ShapePainter {
             drawSegment(painter, from, to);
             from = to;
         }
+        painter.restore();
     }
 };
 

@@ -8,28 +8,36 @@ namespace {
 
 constexpr int kMostTicks = 10;
 
-std::size_t longestRow(const SampleTable& samples, const ShownPoints& shown) {
+std::size_t longestRow(const Shown& shown) {
     std::size_t longest = 0;
-    for (int point : shown)
-        longest = std::max(longest, samples[static_cast<std::size_t>(point - 1)].size());
+    for (const ShownSeries& series : shown)
+        longest = std::max(longest, series.samples.size());
     return longest;
-}
-
-const SampleRow& rowOf(const SampleTable& samples, int point) {
-    return samples[static_cast<std::size_t>(point - 1)];
 }
 
 } // namespace
 
-ShownPoints allPoints() {
-    ShownPoints points;
-    for (int point = 1; point <= kPointCount; ++point)
-        points.push_back(point);
-    return points;
+Shown chartRows(const SampleTable& samples) {
+    Shown rows;
+    for (std::size_t r = 0; r < samples.size(); ++r)
+        rows.push_back({static_cast<int>(r + 1), samples[r]});
+    return rows;
 }
 
-std::string pointName(int point) {
-    return "Punkt nr " + std::to_string(point);
+std::string shownName(const Shown& shown) {
+    if (shown.size() == 1)
+        return pointName(shown.front().point);
+    std::string name = "Punkty nr ";
+    for (const ShownSeries& series : shown)
+        name += (&series == &shown.front() ? "" : ", ") + std::to_string(series.point);
+    return name;
+}
+
+std::array<std::string, 4> pointListCells(int point, const SeriesSummary& summary) {
+    if (summary.samples == 0)
+        return {pointName(point), "0", "", ""};
+    return {pointName(point), std::to_string(summary.samples), std::to_string(summary.lowest),
+            std::to_string(summary.highest)};
 }
 
 double tickStep(double span) {
@@ -42,18 +50,18 @@ double tickStep(double span) {
                 return mantissa * decade;
 }
 
-ViewBounds viewBounds(const SampleTable& samples, const ShownPoints& shown) {
+ViewBounds viewBounds(const Shown& shown) {
     ViewBounds bounds;
     bounds.samples.min = 1;
-    bounds.samples.max = static_cast<double>(std::max<std::size_t>(longestRow(samples, shown), 2));
+    bounds.samples.max = static_cast<double>(std::max<std::size_t>(longestRow(shown), 2));
     bounds.samples.step = tickStep(bounds.samples.max - bounds.samples.min);
 
     // Whole numbers up to 2^31 are exact in a double, and so are their
     // multiples of a whole step.
     double low = 0;
     double high = 0;
-    for (int point : shown)
-        for (std::int32_t value : rowOf(samples, point)) {
+    for (const ShownSeries& series : shown)
+        for (std::int32_t value : series.samples) {
             low = std::min(low, static_cast<double>(value));
             high = std::max(high, static_cast<double>(value));
         }
@@ -66,15 +74,13 @@ ViewBounds viewBounds(const SampleTable& samples, const ShownPoints& shown) {
     return bounds;
 }
 
-bool showsModuleCut(const SampleTable& samples, const ShownPoints& shown) {
-    return longestRow(samples, shown) > static_cast<std::size_t>(kLastAssignedSample);
+bool showsModuleCut(const Shown& shown) {
+    return longestRow(shown) > static_cast<std::size_t>(kLastAssignedSample);
 }
 
-std::string moduleCutLabel(const ShownPoints& shown) {
-    const std::string label = "koniec tablicy W[1.." + std::to_string(kLastAssignedSample) + "]";
-    if (std::find(shown.begin(), shown.end(), 1) == shown.end())
-        return label + " modułu";
-    return label + " w transit.mod\ndalsze próbki punktu 1 nie trafiają do modułu";
+std::string moduleCutLabel() {
+    return "koniec tablicy W[1.." + std::to_string(kLastAssignedSample) +
+           "] modułu\ndalsze próbki nie trafiają do modułu";
 }
 
 std::optional<std::string> moduleCutNotice(int point, std::size_t samples) {
@@ -84,40 +90,52 @@ std::optional<std::string> moduleCutNotice(int point, std::size_t samples) {
            std::to_string(samples) + " próbek punktu " + std::to_string(point);
 }
 
-std::string cursorText(const SampleTable& samples, const ShownPoints& shown, double x) {
-    if (!std::isfinite(x) || x < 0.5 || x >= kMaxSamples + 0.5)
+std::string sampleNote(const Shown& shown) {
+    std::string note = "próbki:";
+    for (const ShownSeries& series : shown)
+        note +=
+            (&series == &shown.front() ? " " : ", ") +
+            (shown.size() > 1 ? "punkt " + std::to_string(series.point) + " – " : std::string()) +
+            std::to_string(series.samples.size());
+    for (const ShownSeries& series : shown)
+        if (const std::optional<std::string> notice =
+                moduleCutNotice(series.point, series.samples.size()))
+            note += "; " + *notice;
+    return note;
+}
+
+std::string cursorText(const Shown& shown, double x) {
+    if (!std::isfinite(x) || x < 0.5 || x >= static_cast<double>(longestRow(shown)) + 0.5)
         return {};
     const auto n = static_cast<std::size_t>(std::lround(x));
     std::string values;
-    for (int point : shown) {
-        const SampleRow& row = rowOf(samples, point);
-        if (n > row.size())
+    for (const ShownSeries& series : shown) {
+        if (n > series.samples.size())
             continue;
         if (!values.empty())
             values += "; ";
         if (shown.size() > 1)
-            values += "punkt " + std::to_string(point) + ": ";
-        values += std::to_string(row[n - 1]);
+            values += "punkt " + std::to_string(series.point) + ": ";
+        values += std::to_string(series.samples[n - 1]);
     }
     if (values.empty())
         return {};
     return "próbka " + std::to_string(n) + ": " + values;
 }
 
-std::string seriesCsv(const SampleTable& samples, const ShownPoints& shown) {
+std::string seriesCsv(const Shown& shown) {
     std::string csv = "probka";
-    for (int point : shown)
-        csv += ",punkt_" + std::to_string(point);
+    for (const ShownSeries& series : shown)
+        csv += ",punkt_" + std::to_string(series.point);
     csv += '\n';
 
-    const std::size_t longest = longestRow(samples, shown);
+    const std::size_t longest = longestRow(shown);
     for (std::size_t n = 0; n < longest; ++n) {
         csv += std::to_string(n + 1);
-        for (int point : shown) {
-            const SampleRow& row = rowOf(samples, point);
+        for (const ShownSeries& series : shown) {
             csv += ',';
-            if (n < row.size())
-                csv += std::to_string(row[n]);
+            if (n < series.samples.size())
+                csv += std::to_string(series.samples[n]);
         }
         csv += '\n';
     }

@@ -1,28 +1,40 @@
 #pragma once
 
+#include "results/chartgeometry.h"
 #include "results/conversion.h"
+#include "results/seriesindex.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-// What the point viewer shows of a SampleTable, as plain data: the rows on
-// show, their common bounds, the value under the cursor, where the module's
-// array ends and the CSV export. The viewer window only draws this.
+// What the point viewer shows of the series of a results file, as plain
+// data: the list of points, the series on show, their common bounds, the
+// value under the cursor, where the module's array ends, the texts and the
+// CSV export. The viewer window only draws this.
 
 // The sample axis position of the mark between sample 512 (the module's
 // last array entry) and sample 513.
 inline constexpr double kModuleCutAt = kLastAssignedSample + 0.5;
 
-// The points on show, numbered 1 to 4, in the order they are listed.
-using ShownPoints = std::vector<int>;
+// One series on show: its point (counted from 1) and every sample.
+struct ShownSeries {
+    int point = 0;
+    SampleRow samples;
+};
+using Shown = std::vector<ShownSeries>;
 
-// Every point, 1 to kPointCount.
-ShownPoints allPoints();
+// The chart rows of a conversion as series 1 to 4.
+Shown chartRows(const SampleTable& samples);
 
-// "Punkt nr k", as the results window labels its charts.
-std::string pointName(int point);
+// What is shown, for the title: "Punkt nr 3", "Punkty nr 1, 2, 5".
+std::string shownName(const Shown& shown);
+
+// The cells of point k's row in the list of every point: its name, its
+// samples, its lowest and highest sample (empty without samples).
+std::array<std::string, 4> pointListCells(int point, const SeriesSummary& summary);
 
 // One axis: its range and the distance between its ticks.
 struct AxisRange {
@@ -42,31 +54,36 @@ struct ViewBounds {
 // most 10 steps; never below 1, as samples and values are whole numbers.
 double tickStep(double span);
 
-// Samples from 1 to the longest shown row (at least 1 to 2); values from
+// Samples from 1 to the longest shown series (at least 1 to 2); values from
 // the lowest to the highest shown sample, always including 0 so that the
 // zero line is on show, widened to whole tick steps (-1 to 1 when every
-// shown sample is 0 or no row holds any).
-ViewBounds viewBounds(const SampleTable& samples, const ShownPoints& shown);
+// shown sample is 0 or no series holds any).
+ViewBounds viewBounds(const Shown& shown);
 
-// True when a shown row holds more samples than the module takes, so that
-// the mark after sample 512 falls inside the data.
-bool showsModuleCut(const SampleTable& samples, const ShownPoints& shown);
+// True when a shown series holds more samples than the module takes, so
+// that the mark after sample 512 falls inside the data.
+bool showsModuleCut(const Shown& shown);
 
-// The text beside the mark after sample 512. Point 1 is the one that goes
-// into "transit.mod", so its text says, on a second line, what does not.
-std::string moduleCutLabel(const ShownPoints& shown);
+// The text beside the mark after sample 512: what a module of a shown point
+// takes and what it leaves out.
+std::string moduleCutLabel();
 
 // "moduł przyjmuje 512 z <samples> próbek punktu <point>" when the series
-// that fills the module holds more than 512 samples; nothing otherwise.
+// holds more than 512 samples; nothing otherwise.
 std::optional<std::string> moduleCutNotice(int point, std::size_t samples);
+
+// The note under the chart: "próbki: 300" for one point, "próbki: punkt 1 –
+// 1001, punkt 2 – 300" for several, then the module's cut of each shown
+// series that has one.
+std::string sampleNote(const Shown& shown);
 
 // The value under the cursor at sample-axis position `x` (rounded to the
 // nearest sample): "próbka n: v" for one point, "próbka n: punkt 1: v;
 // punkt 3: v" for several (points without sample n are left out). Empty
-// when no shown row holds sample n.
-std::string cursorText(const SampleTable& samples, const ShownPoints& shown, double x);
+// when no shown series holds sample n.
+std::string cursorText(const Shown& shown, double x);
 
-// The shown rows as CSV: the header "probka,punkt_<k>,...", then one line
-// per sample number up to the longest shown row, an empty cell where a row
-// has no such sample; every line ends with LF.
-std::string seriesCsv(const SampleTable& samples, const ShownPoints& shown);
+// The shown series as CSV: the header "probka,punkt_<k>,...", then one line
+// per sample number up to the longest shown series, an empty cell where a
+// series has no such sample; every line ends with LF.
+std::string seriesCsv(const Shown& shown);

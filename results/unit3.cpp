@@ -7,7 +7,7 @@
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
 #ifdef VELUNOR_POINT_VIEWER
-#include "results/pointvieweropen.h"
+#include "results/viewer/pointvieweropen.h"
 #endif
 #include "ui_form3.h"
 
@@ -77,7 +77,6 @@ void TForm3::convert() {
     const ConversionResult result =
         convertResultFiles(*resultsPath, kTemplateFileName, kModuleFileName);
     mCharts = chartShapes(result.samples);
-    mSamples = result.samples;
     mResultsPath = *resultsPath;
     update();
 
@@ -100,7 +99,7 @@ void TForm3::FormDblClick(QPoint at) {
 #ifdef VELUNOR_POINT_VIEWER
     QPointer<QWidget>& viewer = mViewers[static_cast<std::size_t>(point - 1)];
     if (!viewer)
-        viewer = openPointViewer(mWizard.platform, mSamples, point, mResultsPath, this);
+        viewer = openPointViewer(mWizard.platform, mResultsPath, point, this);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

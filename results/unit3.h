@@ -55,8 +55,7 @@ private:
     std::unique_ptr<Ui::TForm3> mUi;
     int mPaintCount = 0;
     std::vector<ChartShape> mCharts;
-    // What the charts show, whole, for the viewers.
-    SampleTable mSamples;
+    // The results file the charts come from, for the viewers.
     std::string mResultsPath;
     std::array<QPointer<QWidget>, kPointCount> mViewers;
 };

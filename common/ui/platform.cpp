@@ -54,6 +54,14 @@ std::optional<QString> DesktopPlatform::exportFileName(QWidget* parent, const Ex
     return chosenFile(dialog);
 }
 
+std::optional<QString> DesktopPlatform::folderName(QWidget* parent, const QString& title,
+                                                   const QString& start) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
 void DesktopPlatform::messageBox(QWidget* owner, const QString& text, const QString& caption) {
     runBox(owner, QMessageBox::NoIcon, text, caption);
 }

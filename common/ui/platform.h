@@ -37,6 +37,16 @@ public:
         return saveFileName(parent);
     }
 
+    // A folder dialog titled `title`, starting in `start`: the chosen
+    // folder, empty when the user cancels. By default none is chosen.
+    virtual std::optional<QString> folderName(QWidget* parent, const QString& title,
+                                              const QString& start) {
+        (void)parent;
+        (void)title;
+        (void)start;
+        return std::nullopt;
+    }
+
     // A plain message box: text, caption, one OK button, no icon.
     virtual void messageBox(QWidget* owner, const QString& text, const QString& caption) = 0;
     // A message box with the information icon and one OK button.
@@ -56,6 +66,8 @@ public:
     std::optional<QString> openFileName(QWidget* parent) override;
     std::optional<QString> saveFileName(QWidget* parent) override;
     std::optional<QString> exportFileName(QWidget* parent, const ExportFile& file) override;
+    std::optional<QString> folderName(QWidget* parent, const QString& title,
+                                      const QString& start) override;
     void messageBox(QWidget* owner, const QString& text, const QString& caption) override;
     void informationBox(QWidget* owner, const QString& text, const QString& caption) override;
     void errorBox(QWidget* owner, const QString& text, const QString& title) override;

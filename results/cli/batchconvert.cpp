@@ -237,7 +237,7 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
 } // namespace
 
 std::string samplesCsv(const SampleTable& samples) {
-    return seriesCsv(samples, allPoints());
+    return seriesCsv(chartRows(samples));
 }
 
 int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

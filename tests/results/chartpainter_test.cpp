@@ -18,8 +18,8 @@ QImage painted(const SampleTable& samples) {
     return image;
 }
 
-// Where lines end, and that a trace is not clipped to its frame.
-TEST(ChartPainter, LinesLeaveTheirEndPointsAndTracesRunPastTheFrame) {
+// Where lines end, and that a trace stays inside its frame.
+TEST(ChartPainter, LinesLeaveTheirEndPointsAndTracesStayInTheirFrames) {
     SampleTable samples;
     samples[3] = {-10000000, 10000000};
     const QImage image = painted(samples);
@@ -36,12 +36,18 @@ TEST(ChartPainter, LinesLeaveTheirEndPointsAndTracesRunPastTheFrame) {
     EXPECT_EQ(at(40, 40), QColor(Qt::black));
 
     // Chart 4: (280, 310) -> (281, 110) -> (282, 510), far outside its
-    // frame (270, 210)-(470, 360) both ways.
+    // frame (270, 210)-(470, 360) both ways: painted up to the frame's top
+    // and bottom edges, and not a pixel beyond them, over chart 2 or below.
     const QColor red(255, 0, 0);
     EXPECT_EQ(at(280, 310), red);
-    EXPECT_EQ(at(281, 110), red);
-    EXPECT_TRUE(at(280, 150) == red || at(281, 150) == red);
-    EXPECT_TRUE(at(281, 450) == red || at(282, 450) == red);
+    EXPECT_TRUE(at(280, 210) == red || at(281, 210) == red);
+    EXPECT_TRUE(at(281, 359) == red || at(282, 359) == red);
+    for (int x = 279; x <= 283; ++x) {
+        EXPECT_EQ(at(x, 209), kFace) << x;
+        EXPECT_EQ(at(x, 360), kFace) << x;
+        EXPECT_NE(at(x, 150), red) << x;
+        EXPECT_EQ(at(x, 105), x == 280 ? QColor(192, 192, 192) : QColor(Qt::white)) << x;
+    }
 }
 
 } // namespace

@@ -17,6 +17,16 @@ SampleRow rowOfLength(std::size_t length, std::int32_t value) {
     return SampleRow(length, value);
 }
 
+using ShownPoints = std::vector<int>;
+
+// The rows of `table` for `points`, as the viewer shows them.
+Shown pick(const SampleTable& table, const ShownPoints& points) {
+    Shown shown;
+    for (int point : points)
+        shown.push_back({point, table[static_cast<std::size_t>(point - 1)]});
+    return shown;
+}
+
 struct StepCase {
     double span;
     double step;
@@ -45,7 +55,7 @@ struct BoundsCase {
 class ViewBoundsOf : public testing::TestWithParam<BoundsCase> {};
 
 TEST_P(ViewBoundsOf, CoverTheShownRowsAndZeroInWholeSteps) {
-    EXPECT_EQ(viewBounds(GetParam().samples, GetParam().shown), GetParam().expected);
+    EXPECT_EQ(viewBounds(pick(GetParam().samples, GetParam().shown)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {1},
                    {{1, 2, 1}, {-2000000, 8000000, 1000000}}},
         BoundsCase{"WholeRow", {rowOfLength(1001, 3)}, {1}, {{1, 1001, 100}, {0, 3, 1}}},
+        BoundsCase{
+            "PastTheConversionsRow", {rowOfLength(5000, 3)}, {1}, {{1, 5000, 500}, {0, 3, 1}}},
         BoundsCase{"TheFullIntegerRange",
                    {SampleRow{kLowest, kHighest}},
                    {1},
@@ -82,22 +94,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModuleCut, IsShownAndToldOnlyBeyondTheModulesArray) {
     const SampleTable samples{rowOfLength(512, 1), rowOfLength(513, 1), SampleRow{}, SampleRow{}};
-    EXPECT_FALSE(showsModuleCut(samples, {1}));
-    EXPECT_TRUE(showsModuleCut(samples, {2}));
-    EXPECT_TRUE(showsModuleCut(samples, {1, 2, 3, 4}));
-    EXPECT_FALSE(showsModuleCut(samples, {3, 4}));
+    EXPECT_FALSE(showsModuleCut(pick(samples, {1})));
+    EXPECT_TRUE(showsModuleCut(pick(samples, {2})));
+    EXPECT_TRUE(showsModuleCut(pick(samples, {1, 2, 3, 4})));
+    EXPECT_FALSE(showsModuleCut(pick(samples, {3, 4})));
 
     EXPECT_EQ(moduleCutNotice(1, 0), std::nullopt);
     EXPECT_EQ(moduleCutNotice(1, 512), std::nullopt);
     EXPECT_EQ(moduleCutNotice(1, 513), "moduł przyjmuje 512 z 513 próbek punktu 1");
     EXPECT_EQ(moduleCutNotice(7, 1001), "moduł przyjmuje 512 z 1001 próbek punktu 7");
 
-    // Point 1 fills the module: its mark says what stays out.
-    EXPECT_EQ(moduleCutLabel({1}), "koniec tablicy W[1..512] w transit.mod\n"
-                                   "dalsze próbki punktu 1 nie trafiają do modułu");
-    EXPECT_EQ(moduleCutLabel({1, 2, 3, 4}), moduleCutLabel({1}));
-    EXPECT_EQ(moduleCutLabel({3}), "koniec tablicy W[1..512] modułu");
+    EXPECT_EQ(moduleCutLabel(),
+              "koniec tablicy W[1..512] modułu\ndalsze próbki nie trafiają do modułu");
     EXPECT_EQ(kModuleCutAt, 512.5);
+
+    // The note says every cut of what is shown.
+    EXPECT_EQ(sampleNote(pick(samples, {1})), "próbki: 512");
+    EXPECT_EQ(sampleNote({{9, rowOfLength(2000, 1)}, {4, SampleRow{}}}),
+              "próbki: punkt 9 – 2000, punkt 4 – 0; moduł przyjmuje 512 z 2000 próbek punktu 9");
+}
+
+TEST(PointTexts, NameWhatIsShownAndListEveryPoint) {
+    EXPECT_EQ(shownName({{3, {}}}), "Punkt nr 3");
+    EXPECT_EQ(shownName({{1, {}}, {2, {}}, {12, {}}}), "Punkty nr 1, 2, 12");
+
+    SeriesSummary summary;
+    EXPECT_EQ(pointListCells(5, summary), (std::array<std::string, 4>{"Punkt nr 5", "0", "", ""}));
+    summary.samples = 4000;
+    summary.lowest = -2147483647 - 1;
+    summary.highest = 17;
+    EXPECT_EQ(pointListCells(12, summary),
+              (std::array<std::string, 4>{"Punkt nr 12", "4000", "-2147483648", "17"}));
 }
 
 struct CursorCase {
@@ -112,7 +139,7 @@ class CursorTextAt : public testing::TestWithParam<CursorCase> {};
 TEST_P(CursorTextAt, NamesTheNearestSampleAndItsValues) {
     const SampleTable samples{SampleRow{2500000, -5000000, 17}, SampleRow{-1}, SampleRow{},
                               SampleRow{0, 42}};
-    EXPECT_EQ(cursorText(samples, GetParam().shown, GetParam().x), GetParam().expected);
+    EXPECT_EQ(cursorText(pick(samples, GetParam().shown), GetParam().x), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +173,7 @@ class SeriesCsvOf : public testing::TestWithParam<CsvCase> {};
 TEST_P(SeriesCsvOf, HasTheSampleNumberThenOneColumnPerShownPoint) {
     const SampleTable samples{SampleRow{2500000, kLowest}, SampleRow{}, SampleRow{-7, 0, kHighest},
                               SampleRow{5}};
-    EXPECT_EQ(seriesCsv(samples, GetParam().shown), GetParam().expected);
+    EXPECT_EQ(seriesCsv(pick(samples, GetParam().shown)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 #include "results/unit3.h"
 
 #include "common/ui/wizard.h"
-#include "results/pointviewer.h"
+#include "results/viewer/pointviewer.h"
 #include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/resultstext.h"
@@ -183,10 +183,12 @@ TEST_F(Form3Test, ChartsAreDrawnAfterAConversionAndAfterEveryRepaint) {
         EXPECT_EQ(at(45, 35), QColor(Qt::white));
         // Above the glyphs of "Punkt nr 1".
         EXPECT_EQ(at(40, 15), kButtonFace);
-        // Chart 1: from (50, 130) through every vertex but the last.
+        // Chart 1: from (50, 130) through every vertex but the last; the
+        // one at (52, 180) lies below the frame, which the trace keeps to.
         for (const QPoint vertex :
-             {QPoint(50, 130), QPoint(51, 130), QPoint(52, 180), QPoint(53, 30), QPoint(54, 150)})
+             {QPoint(50, 130), QPoint(51, 130), QPoint(52, 179), QPoint(53, 30), QPoint(54, 150)})
             EXPECT_EQ(at(vertex.x(), vertex.y()), kRed) << vertex.x() << "," << vertex.y();
+        EXPECT_EQ(at(52, 180), background);
         EXPECT_NE(at(55, 142), kRed);
         // Chart 2: its own point.
         EXPECT_EQ(at(280, 130), kRed);

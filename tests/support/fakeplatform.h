@@ -24,6 +24,7 @@ public:
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> exportAnswers;
     std::vector<ExportFile> exportRequests;
+    std::deque<std::optional<QString>> folderAnswers;
     std::vector<Box> boxes;
     std::vector<QString> startedPrograms;
     int openDialogsShown = 0;
@@ -42,6 +43,9 @@ public:
     std::optional<QString> exportFileName(QWidget*, const ExportFile& file) override {
         exportRequests.push_back(file);
         return take(exportAnswers);
+    }
+    std::optional<QString> folderName(QWidget*, const QString&, const QString&) override {
+        return take(folderAnswers);
     }
     void messageBox(QWidget* owner, const QString& text, const QString& caption) override {
         record({Box::Message, text, caption, owner});

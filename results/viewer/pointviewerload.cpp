@@ -1,5 +1,5 @@
 #include "common/usererror.h"
-#include "results/pointvieweropen.h"
+#include "results/viewer/pointvieweropen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +31,11 @@ NewPointViewer loadModule() {
 
 } // namespace
 
-QWidget* openPointViewer(Platform& platform, const SampleTable& samples, int point,
-                         const std::string& resultsPath, QWidget* owner) {
-    return loadModule()(platform, samples, point, resultsPath, owner);
+QWidget* openPointViewer(Platform& platform, const std::string& resultsPath, int point,
+                         QWidget* owner) {
+    std::string error;
+    QWidget* viewer = loadModule()(platform, resultsPath, point, owner, error);
+    if (!viewer)
+        throw UserError(error);
+    return viewer;
 }

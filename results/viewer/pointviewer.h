@@ -1,0 +1,113 @@
+#pragma once
+
+#include "results/pointview.h"
+#include "results/seriesindex.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Platform;
+class PointChartView;
+class PointListModel;
+class QChart;
+class QLayout;
+class QCheckBox;
+class QGraphicsSimpleTextItem;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QTableView;
+class QValueAxis;
+
+// The point viewer of a results file: beside the chart, the list of every
+// point of the file (name, samples, lowest, highest); the points chosen in
+// the list are drawn together, every sample of each, with a sample axis, a
+// value axis in the file's units (positive up), the zero line and the mark
+// after sample 512 where the module's array W[1..512] ends. The mouse reads
+// the value under the cursor, zooms with a rubber band or the wheel (never
+// past the data), and a double-click or Home shows everything again; Esc
+// closes the window. A check box shows points 1 to 4 with a legend. The
+// chart exports as PNG or SVG, the shown series as CSV; "Zapisz moduł z
+// tego punktu…" writes the module of the one shown point from "pusty.mod"
+// beside the results file, "Zapisz moduły wszystkich punktów…" the module
+// of every point into a folder with its record.
+//
+// A window of its own, owned by `owner` (none for `velunor FILE`): a child
+// window is not blocked by its owner's modal loop, and it goes when its
+// owner is destroyed. It opens over its owner and deletes itself when
+// closed.
+class PointViewer final : public QWidget {
+    Q_OBJECT
+public:
+    PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner);
+    ~PointViewer() override;
+
+    int point() const noexcept { return mPoint; }
+    // Points on show, in the list's order.
+    std::vector<int> shownPoints() const;
+    // Shows `points` (counted from 1), as choosing them in the list does.
+    void showPoints(const std::vector<int>& points);
+    // The value under the cursor at sample-axis position `x`, as the mouse
+    // shows it.
+    void showCursorAt(double x);
+    // Back to the whole series, as a double-click or Home does.
+    void resetZoom();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildChart();
+    void buildList();
+    // The row above the chart and the row of buttons below it.
+    std::pair<QLayout*, QLayout*> buildControls();
+    void layOut(QLayout* top, QLayout* bottom);
+
+    // Draws what the list has chosen.
+    void drawChosen();
+    const SampleRow& samplesOf(int point);
+    void placeCutLabel();
+    // The chart lays out one item per tick as soon as a range changes, and
+    // only then says so: before a range grows (a new set of points, a reset
+    // zoom), the tick step must already fit the wider range.
+    void widenTicksFor(const ViewBounds& bounds);
+    // After a zoom by the wheel: the view stays on the data.
+    void keepOnData();
+    void exportPng();
+    void exportSvg();
+    void exportCsv();
+    void saveModule();
+    void saveAllModules();
+    // Asks for the file through the platform and writes `bytes` with the
+    // safe save; the working directory stays where it is, as the step
+    // windows read "transit.mod" from it. Throws UserError.
+    void exportTo(const QString& title, const QString& filter, const QString& suffix,
+                  const QByteArray& bytes);
+    QString suggestedPath(const QString& suffix) const;
+    QString resultsFolder() const;
+
+    Platform& mPlatform;
+    const ResultsIndex mIndex;
+    const int mPoint;
+    std::map<int, SampleRow> mRead;
+    Shown mShown;
+    ViewBounds mBounds;
+    bool mPlaced = false;
+
+    PointListModel* mListModel = nullptr;
+    QTableView* mList = nullptr;
+    QCheckBox* mShowFour = nullptr;
+    QPushButton* mSaveModule = nullptr;
+    PointChartView* mView = nullptr;
+    QChart* mChart = nullptr;
+    QValueAxis* mSampleAxis = nullptr;
+    QValueAxis* mValueAxis = nullptr;
+    QLineSeries* mCutMark = nullptr;
+    QGraphicsSimpleTextItem* mCutLabel = nullptr;
+    QLabel* mCursorLabel = nullptr;
+    QLabel* mNoteLabel = nullptr;
+};

@@ -1,0 +1,7 @@
+#include "results/viewer/pointviewer.h"
+#include "results/viewer/pointvieweropen.h"
+
+QWidget* openPointViewer(Platform& platform, const std::string& resultsPath, int point,
+                         QWidget* owner) {
+    return new PointViewer(platform, indexResultsFile(resultsPath), point, owner);
+}

@@ -1,0 +1,360 @@
+#include "results/viewer/pointviewer.h"
+
+#include "common/ui/corebytes.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/resultstext.h"
+#include "tests/support/scratchfolder.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDir>
+#include <QGraphicsSimpleTextItem>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+    return std::string(width - std::min(width, text.size()), ' ') + text;
+}
+
+// A results line that holds `value`: the whole field for a first sample,
+// the part before "." for a later one.
+std::string sampleLine(std::int32_t value, bool first) {
+    const std::string field = first ? rightAligned(std::to_string(value), 9)
+                                    : (rightAligned(std::to_string(value), 7) + ".5").substr(0, 9);
+    return valueLine(field) + "\r\n";
+}
+
+// Point 1 runs past the module's 512 samples and the conversion's 1001;
+// point 2 stays within 512; point 3 holds nothing; points 4 and 5 a few.
+std::vector<SampleRow> someSeries() {
+    std::vector<SampleRow> series(5);
+    for (int n = 1; n <= 1500; ++n)
+        series[0].push_back(static_cast<std::int32_t>(3000000 * std::sin(n / 40.0)));
+    for (int n = 1; n <= 300; ++n)
+        series[1].push_back(-1000 * n);
+    series[3] = {500000, 600000, 700000, 800000, 900000};
+    for (int n = 1; n <= 10; ++n)
+        series[4].push_back(100000 + n);
+    return series;
+}
+
+std::string resultsText(const std::vector<SampleRow>& series) {
+    std::string text = "FFTSES\r\n";
+    for (const SampleRow& row : series) {
+        text += kMarker + "\r\n";
+        for (std::size_t n = 0; n < row.size(); ++n)
+            text += sampleLine(row[n], n == 0);
+        text += " \r\n \r\n \r\n \r\n \r\n";
+    }
+    return text;
+}
+
+class PointViewerTest : public ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        writeFileBytes(path("FT01.F85"), resultsText(mSeries));
+        writeFileBytes(path("pusty.mod"), templateText(20));
+    }
+
+    PointViewer& open(int point) {
+        mViewer = new PointViewer(mPlatform, indexResultsFile(path("FT01.F85")), point, &mOwner);
+        mViewer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mViewer));
+        return *mViewer;
+    }
+    QString qpath(const std::string& name) const { return fromCore(path(name)); }
+    QChartView& view() const { return *mViewer->findChild<QChartView*>("chartView"); }
+    QChart& chart() const { return *view().chart(); }
+    QTableView& list() const { return *mViewer->findChild<QTableView*>("pointList"); }
+    QValueAxis& axis(Qt::Orientation orientation) const {
+        return *qobject_cast<QValueAxis*>(chart().axes(orientation).front());
+    }
+    QString label(const char* name) const { return mViewer->findChild<QLabel*>(name)->text(); }
+    void click(const char* name) const { mViewer->findChild<QPushButton*>(name)->click(); }
+    QGraphicsSimpleTextItem* cutLabel() const {
+        for (QGraphicsItem* item : chart().childItems())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                return text;
+        return nullptr;
+    }
+    // The series of the points, without the zero line and the mark.
+    std::vector<QLineSeries*> pointSeries() const {
+        std::vector<QLineSeries*> found;
+        for (QAbstractSeries* series : chart().series())
+            if (series->name().startsWith("Punkt nr "))
+                found.push_back(qobject_cast<QLineSeries*>(series));
+        return found;
+    }
+    Shown shownOf(const std::vector<int>& points) const {
+        Shown shown;
+        for (int point : points)
+            shown.push_back({point, mSeries[static_cast<std::size_t>(point - 1)]});
+        return shown;
+    }
+    // Where a value of the chart lies in the view's viewport.
+    QPoint viewPosition(QPointF value) const {
+        return view().mapFromScene(chart().mapToScene(chart().mapToPosition(value)));
+    }
+    void turnWheel(QPointF at, int delta) const {
+        const QPoint centre = viewPosition(at);
+        QWheelEvent wheel(centre, view().viewport()->mapToGlobal(centre), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view().viewport(), &wheel);
+    }
+
+    FakePlatform mPlatform;
+    const std::vector<SampleRow> mSeries = someSeries();
+    QWidget mOwner;
+    PointViewer* mViewer = nullptr;
+};
+
+TEST_F(PointViewerTest, ListsEveryPointAndShowsEverySampleWithTheModulesCut) {
+    open(1);
+    EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkt nr 1 – FT01.F85"));
+    EXPECT_EQ(chart().title(), mViewer->windowTitle());
+    EXPECT_EQ(mViewer->parentWidget(), &mOwner);
+    EXPECT_TRUE(mViewer->isWindow());
+
+    QAbstractItemModel& rows = *list().model();
+    ASSERT_EQ(rows.rowCount(), 5);
+    const auto cell = [&rows](int row, int column) {
+        return rows.data(rows.index(row, column)).toString().toStdString();
+    };
+    const SampleRow& first = mSeries[0];
+    EXPECT_EQ(cell(0, 0), "Punkt nr 1");
+    EXPECT_EQ(cell(0, 1), "1500");
+    EXPECT_EQ(cell(0, 2), std::to_string(*std::min_element(first.begin(), first.end())));
+    EXPECT_EQ(cell(0, 3), std::to_string(*std::max_element(first.begin(), first.end())));
+    EXPECT_EQ(cell(2, 1), "0");
+    EXPECT_EQ(cell(2, 2), "");
+    EXPECT_EQ(cell(4, 0), "Punkt nr 5");
+    EXPECT_EQ(cell(4, 3), "100010");
+
+    const std::vector<QLineSeries*> series = pointSeries();
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_EQ(series[0]->count(), 1500);
+    EXPECT_EQ(series[0]->at(0), QPointF(1, first[0]));
+    EXPECT_EQ(series[0]->at(1499), QPointF(1500, first[1499]));
+    EXPECT_FALSE(chart().legend()->isVisible());
+
+    const ViewBounds bounds = viewBounds(shownOf({1}));
+    EXPECT_EQ(axis(Qt::Horizontal).min(), bounds.samples.min);
+    EXPECT_EQ(axis(Qt::Horizontal).max(), bounds.samples.max);
+    EXPECT_EQ(axis(Qt::Vertical).min(), bounds.values.min);
+    EXPECT_EQ(axis(Qt::Vertical).max(), bounds.values.max);
+
+    ASSERT_NE(cutLabel(), nullptr);
+    EXPECT_TRUE(cutLabel()->isVisible());
+    EXPECT_EQ(label("noteLabel").toStdString(), sampleNote(shownOf({1})));
+    EXPECT_TRUE(label("noteLabel")
+                    .contains(QString::fromUtf8("moduł przyjmuje 512 z 1500 próbek punktu 1")));
+}
+
+TEST_F(PointViewerTest, APointWithinTheModulesArrayHasNoCut) {
+    open(2);
+    EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkt nr 2 – FT01.F85"));
+    ASSERT_EQ(pointSeries().size(), 1u);
+    EXPECT_EQ(pointSeries()[0]->count(), 300);
+    EXPECT_FALSE(cutLabel()->isVisible());
+    EXPECT_FALSE(label("noteLabel").contains(QString::fromUtf8("moduł")));
+}
+
+TEST_F(PointViewerTest, PointsChosenInTheListAreShownTogether) {
+    open(2);
+    QItemSelection chosen;
+    for (int row : {1, 4})
+        chosen.select(list().model()->index(row, 0), list().model()->index(row, 3));
+    list().selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+
+    const std::vector<QLineSeries*> series = pointSeries();
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[0]->name(), "Punkt nr 2");
+    EXPECT_EQ(series[1]->name(), "Punkt nr 5");
+    EXPECT_EQ(series[1]->count(), 10);
+    EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkty nr 2, 5 – FT01.F85"));
+    EXPECT_TRUE(chart().legend()->isVisible());
+    // A module comes from one point only.
+    EXPECT_FALSE(mViewer->findChild<QPushButton*>("saveModule")->isEnabled());
+
+    // The check box is a shortcut to points 1 to 4, and back.
+    auto* four = mViewer->findChild<QCheckBox*>("showAllPoints");
+    four->setChecked(true);
+    EXPECT_EQ(mViewer->shownPoints(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(list().selectionModel()->selectedRows().size(), 4);
+    EXPECT_TRUE(cutLabel()->isVisible());
+    EXPECT_EQ(axis(Qt::Horizontal).max(), 1500);
+    four->setChecked(false);
+    EXPECT_EQ(mViewer->shownPoints(), (std::vector<int>{2}));
+    EXPECT_TRUE(mViewer->findChild<QPushButton*>("saveModule")->isEnabled());
+}
+
+TEST_F(PointViewerTest, TheMouseReadsValuesZoomsAndStaysOnTheData) {
+    open(1);
+    const double fullMin = axis(Qt::Horizontal).min();
+    const double fullMax = axis(Qt::Horizontal).max();
+
+    QTest::mouseMove(view().viewport(), viewPosition({1200, 0}));
+    EXPECT_EQ(label("cursorLabel"),
+              QString::fromUtf8("próbka 1200: ") + QString::number(mSeries[0][1199]));
+
+    // The wheel zooms in about the point under the mouse.
+    turnWheel({750, 0}, 600);
+    EXPECT_GT(axis(Qt::Horizontal).min(), fullMin);
+    EXPECT_LT(axis(Qt::Horizontal).max(), fullMax);
+    EXPECT_NEAR((axis(Qt::Horizontal).min() + axis(Qt::Horizontal).max()) / 2, 750, 50);
+
+    // Out again, far, near one end: the view ends where the data does.
+    for (int i = 0; i < 6; ++i)
+        turnWheel({axis(Qt::Horizontal).min() + 20, 0}, -600);
+    EXPECT_EQ(axis(Qt::Horizontal).min(), fullMin);
+    EXPECT_EQ(axis(Qt::Horizontal).max(), fullMax);
+    EXPECT_GE(axis(Qt::Vertical).min(), viewBounds(shownOf({1})).values.min);
+    EXPECT_LE(axis(Qt::Vertical).max(), viewBounds(shownOf({1})).values.max);
+
+    // A rubber band from sample 100 to 200, then a double-click.
+    const QPoint from = viewPosition({100, axis(Qt::Vertical).max() - 1});
+    const QPoint to = viewPosition({200, axis(Qt::Vertical).min() + 1});
+    QTest::mousePress(view().viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view().viewport(), to);
+    QTest::mouseRelease(view().viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(axis(Qt::Horizontal).min(), 100, 2);
+    EXPECT_NEAR(axis(Qt::Horizontal).max(), 200, 2);
+    EXPECT_FALSE(cutLabel()->isVisible());
+    QTest::mouseDClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, viewPosition({150, 0}));
+    EXPECT_EQ(axis(Qt::Horizontal).min(), fullMin);
+    EXPECT_EQ(axis(Qt::Horizontal).max(), fullMax);
+    EXPECT_TRUE(cutLabel()->isVisible());
+
+    // Home too, from deep inside: the ticks must not run into the hundreds
+    // of thousands on the way.
+    for (int i = 0; i < 10; ++i)
+        turnWheel({500, 0}, 600);
+    EXPECT_LT(axis(Qt::Vertical).max() - axis(Qt::Vertical).min(), 1000);
+    view().setFocus();
+    QTest::keyClick(&view(), Qt::Key_Home);
+    EXPECT_EQ(axis(Qt::Vertical).min(), viewBounds(shownOf({1})).values.min);
+    EXPECT_EQ(axis(Qt::Horizontal).max(), fullMax);
+}
+
+TEST_F(PointViewerTest, OpensOverItsOwnerAndEscClosesIt) {
+    mOwner.setGeometry(400, 300, 500, 400);
+    mOwner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mOwner));
+    open(4);
+    const QPoint offset = mViewer->frameGeometry().center() - mOwner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+
+    QPointer<PointViewer> viewer = mViewer;
+    QTest::keyClick(mViewer, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewer.isNull());
+}
+
+TEST_F(PointViewerTest, ExportsWriteWhatIsShownAndLeaveTheWorkingDirectory) {
+    const QString startDir = QDir::currentPath();
+    open(4);
+    mViewer->showPoints({1, 4, 5});
+    mPlatform.exportAnswers = {qpath("wykres.csv"), qpath("wykres.png"), qpath("wykres.svg"),
+                               std::nullopt, qpath("brak/wykres.csv")};
+    click("exportCsv");
+    click("exportPng");
+    click("exportSvg");
+    click("exportCsv");
+    click("exportCsv");
+
+    EXPECT_EQ(readFileBytes(path("wykres.csv")), seriesCsv(shownOf({1, 4, 5})));
+    EXPECT_EQ(readFileBytes(path("wykres.png")).rfind("\x89PNG\r\n", 0), 0u);
+    const std::string svg = readFileBytes(path("wykres.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << svg.substr(0, 200);
+    EXPECT_NE(svg.find("Punkty nr 1, 4, 5"), std::string::npos);
+    EXPECT_EQ(QDir::currentPath(), startDir);
+
+    ASSERT_EQ(mPlatform.exportRequests.size(), 5u);
+    EXPECT_EQ(mPlatform.exportRequests[0].suggestedPath, qpath("FT01_punkty_1-4-5.csv"));
+    EXPECT_EQ(mPlatform.exportRequests[0].suffix, "csv");
+    EXPECT_EQ(mPlatform.exportRequests[1].suffix, "png");
+    EXPECT_EQ(mPlatform.exportRequests[2].suffix, "svg");
+
+    // A cancelled dialog writes nothing; a folder that is not there fails
+    // in the error box.
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_TRUE(mPlatform.boxes[0].text.startsWith("Cannot create file \"" +
+                                                   qpath("brak/wykres.csv") + "\""))
+        << mPlatform.boxes[0].text.toStdString();
+}
+
+TEST_F(PointViewerTest, AModuleFromThisPointIsWhatPointKGives) {
+    open(5);
+    mPlatform.exportAnswers = {qpath("transit.mod")};
+    click("saveModule");
+    ASSERT_EQ(mPlatform.exportRequests.size(), 1u);
+    EXPECT_EQ(mPlatform.exportRequests[0].suggestedPath, qpath("transit.mod"));
+    EXPECT_EQ(mPlatform.exportRequests[0].suffix, "mod");
+    convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("point5.mod"), {}, 5);
+    EXPECT_EQ(readFileBytes(path("transit.mod")), readFileBytes(path("point5.mod")));
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Information);
+    EXPECT_TRUE(mPlatform.boxes[0].text.startsWith(
+        QString::fromUtf8("Zapisano moduł punktu 5 (10 próbek) do pliku ")));
+
+    // Point 1's module takes 512 of its 1500 samples, and says so.
+    mViewer->showPoints({1});
+    mPlatform.exportAnswers = {qpath("one.mod")};
+    click("saveModule");
+    ASSERT_EQ(mPlatform.boxes.size(), 2u);
+    EXPECT_TRUE(mPlatform.boxes[1].text.contains(
+        QString::fromUtf8("moduł przyjmuje 512 z 1500 próbek punktu 1")));
+
+    // A point without a sample gets no module.
+    mViewer->showPoints({3});
+    mPlatform.exportAnswers = {qpath("three.mod")};
+    click("saveModule");
+    ASSERT_EQ(mPlatform.boxes.size(), 3u);
+    EXPECT_EQ(mPlatform.boxes[2].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(mPlatform.boxes[2].text.contains(
+        QString::fromUtf8("seria wartości punktu 3 nie ma żadnej próbki")));
+    EXPECT_FALSE(std::filesystem::exists(path("three.mod")));
+}
+
+TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
+    open(1);
+    mPlatform.folderAnswers = {std::nullopt, qpath("wszystkie")};
+    click("saveAllModules");
+    EXPECT_FALSE(std::filesystem::exists(path("wszystkie")));
+    click("saveAllModules");
+    for (int k : {1, 2, 4, 5}) {
+        convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("k.mod"), {}, k);
+        EXPECT_EQ(readFileBytes(path("wszystkie/punkt-00" + std::to_string(k) + "/transit.mod")),
+                  readFileBytes(path("k.mod")))
+            << k;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("wszystkie/punkt-003")));
+    EXPECT_NE(readFileBytes(path("wszystkie/manifest.csv")).find("\r\n5;"), std::string::npos);
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_TRUE(
+        mPlatform.boxes[0].text.startsWith(QString::fromUtf8("Zapisano moduły 4 z 5 punktów")))
+        << mPlatform.boxes[0].text.toStdString();
+}
+
+} // namespace
