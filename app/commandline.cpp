@@ -9,14 +9,16 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Użycie: velunor [--help | --version]\n"
+    "Użycie: velunor [--help | --version | WYNIKI]\n"
     "Kreator w czterech krokach łączący FFTSES z pakietu CDEGS z programem EMTP-ATP:\n"
     "przygotowuje plik wejściowy FFTSES z poleceniami odczytu GPR przewodu dla\n"
     "wybranych punktów, przekształca plik wyników FFTSES (FT*.F85) w moduł EMTP-ATP\n"
     "\"transit.mod\", rysuje wykresy czterech punktów, pokazuje i zapisuje moduł,\n"
     "a na koniec uruchamia program wsadowy Sesbat.exe.\n"
     "\n"
-    "Program nie ma innych opcji: pliki wybiera się w jego oknach.\n"
+    "Z nazwą pliku wyników FFTSES (WYNIKI, np. FT01.F85) program otwiera od razu\n"
+    "przeglądarkę punktów tego pliku, bez kreatora: listę wszystkich punktów,\n"
+    "ich wykresy i zapis modułu z dowolnego punktu lub ze wszystkich naraz.\n"
     "Wiele plików wyników naraz przekształca bez okien program velunor-convert\n"
     "(zob. velunor-convert --help).\n"
     "\n"
@@ -36,6 +38,12 @@ DisplayEnvironment DisplayEnvironment::ofProcess() {
             os::desktopNeedsDisplayVariable()};
 }
 
+std::optional<std::string> resultsFileArgument(const std::vector<std::string>& args) {
+    if (args.empty() || args.front().empty() || args.front().front() == '-')
+        return std::nullopt;
+    return args.front();
+}
+
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,
                                                const DisplayEnvironment& environment) {
     if (!args.empty()) {
@@ -44,16 +52,19 @@ std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& a
             return EarlyAnswer{0, std::string(kHelp), {}};
         if (arg == "--version")
             return EarlyAnswer{0, versionText("velunor"), {}};
-        if (!arg.empty() && arg.front() != '-')
+        if (resultsFileArgument(args)) {
+            if (args.size() > 1)
+                return EarlyAnswer{2,
+                                   {},
+                                   "velunor: podaj jeden plik wyników; wiele plików naraz "
+                                   "przekształca velunor-convert\n"};
+        } else {
             return EarlyAnswer{2,
                                {},
-                               "velunor: nie można otworzyć pliku '" + arg +
-                                   "' podanego przy uruchomieniu: program otwiera pliki "
-                                   "w swoich oknach; uruchom go bez argumentów\n"};
-        return EarlyAnswer{2,
-                           {},
-                           "velunor: nieznany argument '" + arg +
-                               "'; program przyjmuje tylko --help i --version\n"};
+                               "velunor: nieznany argument '" + arg +
+                                   "'; program przyjmuje tylko --help, --version "
+                                   "i nazwę pliku wyników\n"};
+        }
     }
 
     // Qt aborts when its platform cannot reach a display; say it in one line

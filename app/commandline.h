@@ -29,14 +29,20 @@ struct EarlyAnswer {
 // Decides a start of `velunor` from its arguments (those after the program
 // name) and its environment, without touching the display:
 // - the first argument decides: "--help"/"-h" and "--version" are answered
-//   on standard output with status 0, any other argument gets one Polish
-//   line on standard error and status 2 (a file name one that says files are
-//   opened in the program's windows);
+//   on standard output with status 0; a results file name alone opens the
+//   point viewer on it (as no arguments run the wizard, below), with more
+//   arguments after it one Polish line and status 2; any other argument
+//   gets one Polish line on standard error and status 2;
 // - with no arguments, the wizard runs (empty result) unless no window can
 //   be opened: Qt's platform is not chosen (and its default needs a display
 //   variable) or is "xcb", and there is no DISPLAY (nor WAYLAND_DISPLAY for
 //   the default choice); that gets one
 //   Polish line, status 1. A platform chosen by name ("offscreen",
 //   "wayland", ...) is left to Qt.
+// The results file named by the first argument (one that is not empty and
+// does not start with "-"), which `velunor FILE` opens in the point viewer
+// without the wizard.
+std::optional<std::string> resultsFileArgument(const std::vector<std::string>& args);
+
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,
                                                const DisplayEnvironment& environment);

@@ -3,6 +3,9 @@
 #include "app/startup.h"
 #include "common/os.h"
 #include "common/ui/platform.h"
+#ifdef VELUNOR_POINT_VIEWER
+#include "results/viewer/pointvieweropen.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +73,20 @@ int main(int argc, char** argv) {
     // Lets the desktop match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velunor.Velunor"));
     const std::unique_ptr<QTranslator> qtTexts = installQtTexts();
-    leaveTheProgramFolder();
     DesktopPlatform platform;
+    // `velunor FILE` (also "open with" and a file dropped on the program):
+    // the viewer of that file, without the wizard.
+    if (const std::optional<std::string> results = resultsFileArgument(args)) {
+#ifdef VELUNOR_POINT_VIEWER
+        return runPointViewerAlone(platform, *results);
+#else
+        platform.errorBox(nullptr,
+                          QStringLiteral("Ta wersja programu nie ma przeglądarki punktów: została "
+                                         "zbudowana bez bibliotek Qt Charts i Qt SVG."),
+                          QStringLiteral("Velunor"));
+        return 1;
+#endif
+    }
+    leaveTheProgramFolder();
     return runWizard(platform);
 }

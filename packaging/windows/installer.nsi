@@ -17,6 +17,7 @@ RequestExecutionLevel user
 
 !define APP_NAME "Velunor"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velunor"
+!define RESULTS_PROGID "Velunor.WynikiFFTSES"
 
 Name "${APP_NAME}"
 OutFile "${OUTFILE}"
@@ -85,6 +86,19 @@ Section "${APP_NAME}" SecProgram
   CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\velunor.exe" "" \
                  "$INSTDIR\velunor.exe" 0 SW_SHOWNORMAL "" "Kreator FFTSES i EMTP-ATP"
 
+  ; "Open with" for FFTSES results (*.F85): offered, never made the
+  ; default program of the type. The program opens the file in the point
+  ; viewer, as it does a file dropped on it.
+  WriteRegStr SHCTX "Software\Classes\${RESULTS_PROGID}" "" "Plik wyników FFTSES"
+  WriteRegStr SHCTX "Software\Classes\${RESULTS_PROGID}\DefaultIcon" "" "$INSTDIR\velunor.exe,0"
+  WriteRegStr SHCTX "Software\Classes\${RESULTS_PROGID}\shell\open\command" "" \
+              '"$INSTDIR\velunor.exe" "%1"'
+  WriteRegStr SHCTX "Software\Classes\.F85\OpenWithProgids" "${RESULTS_PROGID}" ""
+  WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe" "FriendlyAppName" "${APP_NAME}"
+  WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe\SupportedTypes" ".F85" ""
+  WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe\shell\open\command" "" \
+              '"$INSTDIR\velunor.exe" "%1"'
+
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\velunor.exe,0"
@@ -108,4 +122,9 @@ Section "Uninstall"
   Delete "$INSTDIR\odinstaluj.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  DeleteRegValue SHCTX "Software\Classes\.F85\OpenWithProgids" "${RESULTS_PROGID}"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\.F85\OpenWithProgids"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\.F85"
+  DeleteRegKey SHCTX "Software\Classes\${RESULTS_PROGID}"
+  DeleteRegKey SHCTX "Software\Classes\Applications\velunor.exe"
 SectionEnd

@@ -1,5 +1,6 @@
 #include "results/viewer/pointviewer.h"
 
+#include "common/usererror.h"
 #include "common/versiontext.h"
 #include "results/modulerecord.h"
 
@@ -176,6 +177,14 @@ private:
         return chart()->mapFromScene(mapToScene(viewPosition.toPoint()));
     }
 };
+
+PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
+                            QWidget* owner) {
+    ResultsIndex index = indexResultsFile(resultsPath);
+    if (index.series.empty())
+        throw UserError(kNoSeriesError);
+    return new PointViewer(platform, std::move(index), point, owner);
+}
 
 PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner)
     : QWidget(owner, Qt::Window)

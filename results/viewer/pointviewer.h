@@ -111,3 +111,9 @@ private:
     QLabel* mCursorLabel = nullptr;
     QLabel* mNoteLabel = nullptr;
 };
+
+// A new viewer of the results file `resultsPath`, indexed first, showing
+// `point`. Throws UserError for a file that cannot be read or holds no
+// series.
+PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
+                            QWidget* owner);

@@ -3,5 +3,5 @@
 
 QWidget* openPointViewer(Platform& platform, const std::string& resultsPath, int point,
                          QWidget* owner) {
-    return new PointViewer(platform, indexResultsFile(resultsPath), point, owner);
+    return newPointViewer(platform, resultsPath, point, owner);
 }

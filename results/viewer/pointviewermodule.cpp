@@ -9,7 +9,7 @@ extern "C" Q_DECL_EXPORT QWidget* velunorNewPointViewer(Platform& platform,
                                                         const std::string& resultsPath, int point,
                                                         QWidget* owner, std::string& error) {
     try {
-        return new PointViewer(platform, indexResultsFile(resultsPath), point, owner);
+        return newPointViewer(platform, resultsPath, point, owner);
     } catch (const std::exception& failure) {
         error = failure.what();
         return nullptr;

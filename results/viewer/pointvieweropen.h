@@ -21,3 +21,8 @@ QWidget* openPointViewer(Platform& platform, const std::string& resultsPath, int
 // null with the reason in `error` (no exception crosses the module's edge).
 extern "C" QWidget* velunorNewPointViewer(Platform& platform, const std::string& resultsPath,
                                           int point, QWidget* owner, std::string& error);
+
+// `velunor FILE`: the viewer of `resultsPath` alone (no owner, no wizard)
+// until it is closed. A file that cannot be read, or holds no series, is
+// told in the error box and gives 1; otherwise the application's status.
+int runPointViewerAlone(Platform& platform, const std::string& resultsPath);

@@ -41,47 +41,56 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "velunor " VELUNOR_VERSION "\nLicencja GPL-3.0-or-later: ",
                  ""},
-        ArgsCase{"Help", {"--help"}, 0, "Użycie: velunor [--help | --version]\n", ""},
+        ArgsCase{"Help", {"--help"}, 0, "Użycie: velunor [--help | --version | WYNIKI]\n", ""},
         ArgsCase{"ShortHelp", {"-h"}, 0, "Użycie: velunor", ""},
         ArgsCase{"FirstArgumentDecides", {"--help", "--bogus"}, 0, "Użycie: velunor", ""},
         ArgsCase{"UnknownOption",
                  {"--fast"},
                  2,
                  "",
-                 "velunor: nieznany argument '--fast'; program przyjmuje tylko --help i "
-                 "--version\n"},
-        // A results file dropped on the program is refused in words, not by
-        // silence or as an unknown option.
-        ArgsCase{"AFileName",
+                 "velunor: nieznany argument '--fast'; program przyjmuje tylko --help, "
+                 "--version i nazwę pliku wyników\n"},
+        // A results file opens the viewer; more after it is refused.
+        ArgsCase{"AFileAndMore",
                  {"FT01.F85", "--help"},
                  2,
                  "",
-                 "velunor: nie można otworzyć pliku 'FT01.F85' podanego przy uruchomieniu: "
-                 "program otwiera pliki w swoich oknach; uruchom go bez argumentów\n"},
-        ArgsCase{"AWindowsPath",
-                 {"C:\\Dane\\FT01.F85"},
-                 2,
-                 "",
-                 "velunor: nie można otworzyć pliku 'C:\\Dane\\FT01.F85' podanego przy "
-                 "uruchomieniu: program otwiera pliki w swoich oknach; uruchom go bez "
-                 "argumentów\n"},
+                 "velunor: podaj jeden plik wyników; wiele plików naraz przekształca "
+                 "velunor-convert\n"},
         ArgsCase{"ADash",
                  {"-"},
                  2,
                  "",
-                 "velunor: nieznany argument '-'; program przyjmuje tylko --help i --version\n"},
+                 "velunor: nieznany argument '-'; program przyjmuje tylko --help, --version i "
+                 "nazwę pliku wyników\n"},
         ArgsCase{"EmptyArgument",
                  {""},
                  2,
                  "",
-                 "velunor: nieznany argument ''; program przyjmuje tylko --help i --version\n"},
+                 "velunor: nieznany argument ''; program przyjmuje tylko --help, --version i nazwę "
+                 "pliku wyników\n"},
         ArgsCase{"VersionWithAValue",
                  {"--version=1"},
                  2,
                  "",
-                 "velunor: nieznany argument '--version=1'; program przyjmuje tylko --help i "
-                 "--version\n"}),
+                 "velunor: nieznany argument '--version=1'; program przyjmuje tylko --help, "
+                 "--version i nazwę pliku wyników\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Arguments, AResultsFileAloneOpensTheViewerWhereAWindowCanOpen) {
+    for (const std::string file : {"FT01.F85", "C:\\Dane\\FT01.F85", "wyniki/ft02.f85"}) {
+        EXPECT_FALSE(answerBeforeWindows({file}, kX11)) << file;
+        EXPECT_EQ(resultsFileArgument({file}), file);
+        // Without a display it fails as the wizard would.
+        const auto answer = answerBeforeWindows({file}, DisplayEnvironment{});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 1);
+    }
+    EXPECT_EQ(resultsFileArgument({}), std::nullopt);
+    EXPECT_EQ(resultsFileArgument({"--version"}), std::nullopt);
+    EXPECT_EQ(resultsFileArgument({"-"}), std::nullopt);
+    EXPECT_EQ(resultsFileArgument({""}), std::nullopt);
+}
 
 TEST(Arguments, HelpNamesTheBatchConverterAndEndsWithALineBreak) {
     const auto answer = answerBeforeWindows({"--help"}, kX11);

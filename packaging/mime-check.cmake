@@ -1,0 +1,17 @@
+# Builds a MIME database from the package's type file alone and checks its
+# glob list: FT*.F85 in any case (the database keeps globs in lower case)
+# names the FFTSES results type.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/packages)
+file(COPY ${TYPES} DESTINATION ${WORK}/packages)
+execute_process(COMMAND ${UPDATE} ${WORK} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR errors MATCHES "[Ee]rror|[Ww]arning")
+  message(FATAL_ERROR "update-mime-database failed: ${errors}")
+endif()
+file(READ ${WORK}/globs2 globs)
+foreach(glob IN ITEMS "application/x-fftses-results:ft*.f85")
+  string(FIND "${globs}" "${glob}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "globs2 lacks ${glob}:\n${globs}")
+  endif()
+endforeach()
