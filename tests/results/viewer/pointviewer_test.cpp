@@ -333,7 +333,7 @@ TEST_F(PointViewerTest, AModuleFromThisPointIsWhatPointKGives) {
     ASSERT_EQ(mPlatform.boxes.size(), 3u);
     EXPECT_EQ(mPlatform.boxes[2].kind, FakePlatform::Box::Error);
     EXPECT_TRUE(mPlatform.boxes[2].text.contains(
-        QString::fromUtf8("seria wartości punktu 3 nie ma żadnej próbki")));
+        QString::fromUtf8("w serii wartości punktu 3 nie ma żadnej próbki")));
     EXPECT_FALSE(std::filesystem::exists(path("three.mod")));
 }
 
