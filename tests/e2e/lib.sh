@@ -7,7 +7,8 @@
 # require_x_tools and sets `examples` and `shots_dir`, and defines
 # start_program (through launch_program), wait_open_dialog and
 # wait_save_dialog (given the id of the window the dialog belongs to),
-# answer_file_dialog and expect_batch_runner_started.
+# answer_file_dialog and expect_batch_runner_started, and may define
+# on_step_window.
 
 # Longest wait for one window, dialog or file, in tenths of a second.
 readonly patience=150
@@ -471,11 +472,37 @@ module_end_step() {
   click "$form4" Form4 581 212          # Button2 "Koniec"
 }
 
-# What a whole road leaves in folder $1: the input file with points 12 and
-# 15, the module and its copy as expected, the examples as they were, and
-# nothing else.
-expect_whole_road_files() {
+# A driver's own check of each step window as it shows, given its window
+# id and form; none unless the driver defines one.
+on_step_window() { :; }
+
+# The whole road through the buttons in folder $1 (the three examples, from
+# make_folder): the input file saved with points 12 and 15, the module
+# written and saved again as kopia.mod, the pictures taken, the run ended
+# with one start of the batch runner, and every file as expected.
+whole_road() {
   local data=$1 name
+  start_program "$work"
+  form1=$(wait_window "$title_form1")
+  on_step_window "$form1" Form1
+  title_step form1
+  input_load_step "$data/przyklad.f05"
+  on_step_window "$form2" Form2
+  input_save_step "$data/przyklad-punkty.f05"
+  screenshot "$form2" form2
+  input_next_step
+  results_step "$data/FT01.F85"
+  wait_file "$data/transit.mod"
+  wait_charts
+  on_step_window "$form3" Form3
+  screenshot "$form3" form3
+  results_next_step
+  module_step form4
+  on_step_window "$form4" Form4
+  module_save_step "$data/kopia.mod"
+  module_end_step
+  expect_program_ended
+  expect_batch_runner_started 1
   expect_same "$expected/przyklad-12-15.f05" "$data/przyklad-punkty.f05"
   expect_same "$examples/expected/transit.mod" "$data/transit.mod"
   expect_same "$examples/expected/transit.mod" "$data/kopia.mod"

@@ -82,7 +82,7 @@ expect_batch_runner_started() {
 }
 
 # The step windows measure the declared text height: none was scaled.
-expect_declared_size() {  # $1 = window id, $2 = form
+on_step_window() {  # $1 = window id, $2 = form
   local width
   width=$(xwininfo -id "$1" | awk '/^ *Width:/ { print $2 }')
   [ "$width" = "${declared_width[$2]}" ] ||
@@ -92,28 +92,7 @@ expect_declared_size() {  # $1 = window id, $2 = form
 # --- the whole road -----------------------------------------------------------
 run_name="whole road under Wine"
 data=$(make_folder road przyklad.f05 FT01.F85 pusty.mod)
-start_program "$work"
-form1=$(wait_window "$title_form1")
-expect_declared_size "$form1" Form1
-title_step form1
-input_load_step "$data/przyklad.f05"
-expect_declared_size "$form2" Form2
-input_save_step "$data/przyklad-punkty.f05"
-screenshot "$form2" form2
-input_next_step
-results_step "$data/FT01.F85"
-wait_file "$data/transit.mod"
-wait_charts
-expect_declared_size "$form3" Form3
-screenshot "$form3" form3
-results_next_step
-module_step form4
-expect_declared_size "$form4" Form4
-module_save_step "$data/kopia.mod"
-module_end_step
-expect_program_ended
-expect_batch_runner_started
-expect_whole_road_files "$data"
+whole_road "$data"
 echo "ok: $run_name"
 
 echo "PASS: end-to-end test under Wine"

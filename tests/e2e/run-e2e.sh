@@ -97,23 +97,7 @@ expect_batch_runner_started() {
 # --- run 1: the whole road with the buttons --------------------------------
 run_name="whole road"
 data=$(make_folder road przyklad.f05 FT01.F85 pusty.mod)
-start_program "$work"
-title_step form1
-input_load_step "$data/przyklad.f05"
-input_save_step "$data/przyklad-punkty.f05"
-screenshot "$form2" form2
-input_next_step
-results_step "$data/FT01.F85"
-wait_file "$data/transit.mod"
-wait_charts
-screenshot "$form3" form3
-results_next_step
-module_step form4
-module_save_step "$data/kopia.mod"
-module_end_step
-expect_program_ended
-expect_batch_runner_started 1
-expect_whole_road_files "$data"
+whole_road "$data"
 echo "ok: $run_name"
 
 # --- run 2: each step window closed by its close control --------------------
