@@ -42,6 +42,14 @@ protected:
     }
     std::string memoBytes(const char* name) { return std::string(readMemo(memo(name)).text()); }
 
+    // The one box shown: the step's own "BŁĄD" message box over the window.
+    void expectOnlyErrorMessage(const QString& text) {
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
+        EXPECT_EQ(platform.boxes[0].text, text);
+        EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
+        EXPECT_EQ(platform.boxes[0].owner, &form);
+    }
     void click(const char* button) {
         child<QPushButton>(form, QString::fromLatin1(button)).click();
     }
@@ -165,11 +173,7 @@ TEST_F(Form2Test, LoadWithoutPointsShowsOnlyItsBox) {
     setMemo("Memo1", "kept\r\n");
     click("Button1");
 
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
-    EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie wprowadziłeś numerów punktów !"));
-    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
-    EXPECT_EQ(platform.boxes[0].owner, &form);
+    expectOnlyErrorMessage(QStringLiteral("Nie wprowadziłeś numerów punktów !"));
     EXPECT_EQ(platform.openDialogsShown, 0);
     EXPECT_FALSE(form.pointsEntered());
     EXPECT_FALSE(form.inputLoaded());
@@ -253,11 +257,7 @@ TEST_F(Form2Test, SaveWritesTheUsersEdits) {
 
 TEST_F(Form2Test, SaveBeforeALoadIsRefused) {
     click("Button2");
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
-    EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie wczytałeś pliku !"));
-    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
-    EXPECT_EQ(platform.boxes[0].owner, &form);
+    expectOnlyErrorMessage(QStringLiteral("Nie wczytałeś pliku !"));
     EXPECT_EQ(platform.saveDialogsShown, 0);
 }
 
@@ -323,11 +323,7 @@ TEST_P(Form2NextTest, RefusedUnlessBothFlagsAreSet) {
     form.show();
     click("Button3");
 
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].kind, FakePlatform::Box::Message);
-    EXPECT_EQ(platform.boxes[0].text, QStringLiteral("Nie zapisałeś pliku  !"));
-    EXPECT_EQ(platform.boxes[0].caption, QStringLiteral("BŁĄD"));
-    EXPECT_EQ(platform.boxes[0].owner, &form);
+    expectOnlyErrorMessage(QStringLiteral("Nie zapisałeś pliku  !"));
     EXPECT_EQ(form.pointsEntered(), c.pointsEntered);
     EXPECT_FALSE(form.inputLoaded());
     EXPECT_TRUE(form.isVisible());
