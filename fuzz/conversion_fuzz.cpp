@@ -79,11 +79,7 @@ Expected expectedConversion(const std::string& results) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto [resultsBytes, templateBytes] = splitFuzzInput(data, size);
-    LineList results;
-    results.setText(resultsBytes);
-    LineList moduleTemplate;
-    moduleTemplate.setText(templateBytes);
+    const auto [results, moduleTemplate] = splitFuzzInputIntoLists(data, size);
 
     const Expected expected = expectedConversion(std::string(results.text()));
     const std::string module =

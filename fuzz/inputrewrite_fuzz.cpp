@@ -13,11 +13,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto [fileBytes, pointBytes] = splitFuzzInput(data, size);
-    LineList file;
-    file.setText(fileBytes);
-    LineList points;
-    points.setText(pointBytes);
+    auto [file, points] = splitFuzzInputIntoLists(data, size);
 
     std::string model(file.text());
     const int lines = reference::count(model);
