@@ -1,6 +1,7 @@
 #include "results/modulerecord.h"
 
 #include "tests/support/errortext.h"
+#include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,15 @@
 
 namespace {
 
-const std::string kMarkerLine = " POINT      1   ";
-
+// A value line with its break.
 std::string value(const std::string& field) {
-    return std::string(25, ' ') + field + "\r\n";
+    return valueLine(field) + "\r\n";
 }
 
 std::string tail() {
     std::string text;
     for (int i = 0; i < 5; ++i)
         text += " x\r\n";
-    return text;
-}
-
-std::string templateText() {
-    std::string text;
-    for (int i = 0; i < 20; ++i)
-        text += "T" + std::to_string(i) + "\r\n";
     return text;
 }
 
@@ -39,11 +32,11 @@ std::string laterField(int n) {
 // Four points: three samples; none; a first value that is no integer;
 // 601 samples, of which the module takes 512.
 std::string fourPoints() {
-    std::string text = kMarkerLine + "\r\n" + value("     1200") + value("   -850.5") +
-                       value("  31000.0") + tail();
-    text += kMarkerLine + "\r\n" + value("12.3") + tail();
-    text += kMarkerLine + "\r\n" + value("    427.5") + value("   1000.0") + tail();
-    text += kMarkerLine + "\r\n" + value("   100000");
+    std::string text =
+        kMarker + "\r\n" + value("     1200") + value("   -850.5") + value("  31000.0") + tail();
+    text += kMarker + "\r\n" + value("12.3") + tail();
+    text += kMarker + "\r\n" + value("    427.5") + value("   1000.0") + tail();
+    text += kMarker + "\r\n" + value("   100000");
     for (int n = 1; n <= 600; ++n)
         text += value(laterField(n).substr(0, 9));
     return text;
@@ -52,12 +45,10 @@ std::string fourPoints() {
 // The module by its rules: template lines 0 to 18, the assignment lines,
 // then the rest of the template.
 std::string moduleOf(const std::vector<std::string>& fields) {
-    std::string text;
-    for (int i = 0; i < 19; ++i)
-        text += "T" + std::to_string(i) + "\r\n";
+    std::string text = templateText(19);
     for (std::size_t n = 0; n < fields.size() && n < 512; ++n)
         text += "W[" + std::to_string(n + 1) + "]:=" + fields[n] + "\r\n";
-    return text + "T19\r\n";
+    return text + templateText(19, 20);
 }
 
 class AllPoints : public ScratchFolderTest {
@@ -65,7 +56,7 @@ protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
         writeFileBytes(path("FT01.F85"), fourPoints());
-        writeFileBytes(path("pusty.mod"), templateText());
+        writeFileBytes(path("pusty.mod"), templateText(20));
     }
     AllPointsResult run() {
         return convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9");
@@ -113,7 +104,7 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
         EXPECT_EQ(row.resultsSize, results.size());
         EXPECT_EQ(row.resultsSha256, sha256Hex(results));
         EXPECT_EQ(row.moduleTemplate, path("pusty.mod"));
-        EXPECT_EQ(row.templateSha256, sha256Hex(templateText()));
+        EXPECT_EQ(row.templateSha256, sha256Hex(templateText(20)));
         EXPECT_EQ(row.seriesSamples, expected[k].samples);
         EXPECT_EQ(row.writtenSamples, expected[k].written);
         EXPECT_EQ(row.module, expected[k].module);
@@ -129,11 +120,11 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
         "wersja programu;uwagi\r\n";
     const std::string firstRow =
         "1;" + path("FT01.F85") + ";" + std::to_string(results.size()) + ";" + sha256Hex(results) +
-        ";" + path("pusty.mod") + ";" + sha256Hex(templateText()) + ";3;3;" +
+        ";" + path("pusty.mod") + ";" + sha256Hex(templateText(20)) + ";3;3;" +
         path("out/punkt-001/transit.mod") + ";" + sha256Hex(firstModule) + ";velunor 9.9;\r\n";
     const std::string thirdRow = "3;" + path("FT01.F85") + ";" + std::to_string(results.size()) +
                                  ";" + sha256Hex(results) + ";" + path("pusty.mod") + ";" +
-                                 sha256Hex(templateText()) +
+                                 sha256Hex(templateText(20)) +
                                  ";0;0;;;velunor 9.9;'    427.5' is not a valid integer value\r\n";
     EXPECT_EQ(manifest.substr(0, header.size() + firstRow.size()), header + firstRow);
     EXPECT_NE(manifest.find("\r\n" + thirdRow), std::string::npos);
@@ -143,7 +134,7 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
 TEST_F(AllPoints, AnUnreadableTemplateOrAFileWithoutSeriesWritesNothing) {
     std::filesystem::remove(path("pusty.mod"));
     EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod"), 0), 0u);
-    writeFileBytes(path("pusty.mod"), templateText());
+    writeFileBytes(path("pusty.mod"), templateText(20));
     writeFileBytes(path("FT01.F85"), value("   100000"));
     EXPECT_EQ(errorOf([&] { run(); }), kNoSeriesError);
     EXPECT_FALSE(std::filesystem::exists(path("out")));

@@ -2,6 +2,7 @@
 
 #include "common/filereader.h"
 #include "tests/support/errortext.h"
+#include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,9 @@
 
 namespace {
 
-// 25 characters before the value field, no marker in them.
-const std::string kPrefix = "   1.0000E-06            ";
-const std::string kMarkerLine = " POINT      1   ";
-
+// A value line with its break.
 std::string value(const std::string& field) {
-    return kPrefix + field + "\r\n";
+    return valueLine(field) + "\r\n";
 }
 
 std::string rightAligned(const std::string& text, std::size_t width) {
@@ -36,7 +34,7 @@ std::string tail() {
 // five lines that lie too close to the next marker to belong to the series
 // (and give no sample when no marker follows).
 std::string series(int first, int later, const std::string& extra = {}) {
-    std::string text = kMarkerLine + "\r\n" + value(rightAligned(std::to_string(first), 9));
+    std::string text = kMarker + "\r\n" + value(rightAligned(std::to_string(first), 9));
     for (int i = 1; i <= later; ++i)
         text += value(rightAligned(std::to_string(first + i), 7) + ".5");
     return text + extra + tail();
@@ -65,7 +63,7 @@ std::vector<IndexCase> indexCases() {
     std::vector<IndexCase> cases;
     cases.push_back(
         {"ThreeSeriesOneWithoutSamples",
-         "header\r\n" + series(100000, 3) + kMarkerLine + "\r\nshort\r\n" + series(-200000, 1),
+         "header\r\n" + series(100000, 3) + kMarker + "\r\nshort\r\n" + series(-200000, 1),
          {4, 0, 2}});
     // The second marker line straddles the first chunk's end, and the third
     // one's CR LF is split by the second chunk's end.
@@ -73,31 +71,31 @@ std::vector<IndexCase> indexCases() {
         std::string text = series(300000, 2);
         text += filler(chunk - 5 - text.size());
         text += series(400000, 1);
-        text += filler(2 * chunk - 1 - text.size() - kMarkerLine.size());
-        text += kMarkerLine + "\r\n" + value("   500000");
+        text += filler(2 * chunk - 1 - text.size() - kMarker.size());
+        text += kMarker + "\r\n" + value("   500000");
         cases.push_back({"MarkersAcrossChunkBorders", text, {3, 2, 1}});
     }
     cases.push_back({"TheTextEndsAtANul",
-                     series(600000, 2) + kMarkerLine + "\r\n" + value("   700000") +
+                     series(600000, 2) + kMarker + "\r\n" + value("   700000") +
                          std::string(1, '\0') + series(800000, 4),
                      {3, 1}});
     cases.push_back({"OneMarkerRunsToTheLastLineWithoutABreak",
-                     "a\r\n" + kMarkerLine + "\r\n" + value("   900000") + kPrefix + "  1000.25",
+                     "a\r\n" + kMarker + "\r\n" + value("   900000") + valueLine("  1000.25"),
                      {2}});
     cases.push_back({"NoMarker", value("   100000") + "x      1  \r\n", {}});
     // Markers 3 lines apart: the first series would end before it starts.
     cases.push_back({"MarkersCloserThanSixLines",
-                     kMarkerLine + "\r\n" + value("   111111") + value("   222222") + series(5, 0),
+                     kMarker + "\r\n" + value("   111111") + value("   222222") + series(5, 0),
                      {0, 1}});
     cases.push_back({"MoreThan1001Samples", series(-100000, 1499) + series(7, 2), {1500, 3}});
     cases.push_back({"LoneCrAndLfBreaks",
-                     kMarkerLine + "\r" + kPrefix + "   123456\n" + kPrefix + " 2345.5\r" +
-                         kMarkerLine + "\n" + kPrefix + "   654321",
+                     kMarker + "\r" + valueLine("   123456") + "\n" + valueLine(" 2345.5") + "\r" +
+                         kMarker + "\n" + valueLine("   654321"),
                      {0, 1}});
     // A value that is not an integer ends the series and fails its module;
     // past the module's 1001 samples it only ends the series.
     cases.push_back({"ValuesThatAreNoIntegers",
-                     series(10, 2) + kMarkerLine + "\r\n" + value("    427.5") + tail() +
+                     series(10, 2) + kMarker + "\r\n" + value("    427.5") + tail() +
                          series(20, 1200, value(" 12x45.0")) + series(30, 1),
                      {3, 0, 1201, 2}});
     return cases;
@@ -107,10 +105,7 @@ class IndexAgainstPoint : public ScratchFolderTest, public testing::WithParamInt
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
-        std::string moduleTemplate;
-        for (int i = 0; i < 21; ++i)
-            moduleTemplate += "T" + std::to_string(i) + "\r\n";
-        writeFileBytes(path("pusty.mod"), moduleTemplate);
+        writeFileBytes(path("pusty.mod"), templateText(21));
         writeFileBytes(path("FT01.F85"), GetParam().text);
     }
 };
@@ -128,7 +123,7 @@ TEST_P(IndexAgainstPoint, EverySeriesIsWhatPointKGives) {
         EXPECT_EQ(summary.samples, c.samples[k - 1]);
 
         // The marker line starts where the index says.
-        EXPECT_NE(c.text.substr(summary.offset, kMarkerLine.size()).find("      1   "),
+        EXPECT_NE(c.text.substr(summary.offset, kMarker.size()).find("      1   "),
                   std::string::npos);
 
         const SampleRow all = readIndexedSeries(index, point);
