@@ -5,7 +5,7 @@
 //
 //   results_probe RESULTS   prints the milliseconds, exits 1 on any box
 
-#include "common/ui/platform.h"
+#include "bench/benchplatform.h"
 #include "common/ui/wizard.h"
 #include "results/unit3.h"
 
@@ -19,27 +19,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Answers the open dialog; any box means the figure is worth nothing.
-class ProbePlatform final : public Platform {
-public:
-    explicit ProbePlatform(QString results)
-        : mResults(std::move(results)) {}
-
-    std::optional<QString> openFileName(QWidget*) override { return mResults; }
-    std::optional<QString> saveFileName(QWidget*) override { return std::nullopt; }
-    void messageBox(QWidget*, const QString& text, const QString&) override { fail(text); }
-    void informationBox(QWidget*, const QString& text, const QString&) override { fail(text); }
-    void errorBox(QWidget*, const QString& text, const QString&) override { fail(text); }
-    void startProgram(const QString&) override {}
-
-private:
-    static void fail(const QString& text) {
-        std::fprintf(stderr, "results_probe: %s\n", text.toLocal8Bit().constData());
-        std::_Exit(1);
-    }
-    QString mResults;
-};
 
 // Starts the clock at the window's first paint and stops it once the
 // charts are there: the conversion runs in one queued call after that
@@ -85,7 +64,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    ProbePlatform platform(QString::fromLocal8Bit(argv[1]));
+    // Any box means the figure is worth nothing.
+    BenchPlatform platform;
+    platform.openAnswer = QString::fromLocal8Bit(argv[1]);
+    platform.onBox = [](const QString& text) {
+        std::fprintf(stderr, "results_probe: %s\n", text.toLocal8Bit().constData());
+        std::_Exit(1);
+    };
     Wizard wizard{platform};
     TForm3 form(wizard);
     Stopwatch stopwatch(form);

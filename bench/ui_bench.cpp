@@ -6,9 +6,9 @@
 // Each iteration starts from an empty box, as the first load of a run does;
 // emptying the box and hiding the window happen with the clock stopped.
 
+#include "bench/benchplatform.h"
 #include "common/linelist.h"
 #include "common/ui/memotext.h"
-#include "common/ui/platform.h"
 #include "common/ui/wizard.h"
 #include "input/unit2.h"
 #include "module/unit4.h"
@@ -26,27 +26,6 @@
 #include <system_error>
 
 namespace {
-
-// The desktop of a benchmark: the open dialog answers with one file, and a
-// box that should not come up is kept to fail the figure.
-class BenchPlatform final : public Platform {
-public:
-    QString openAnswer;
-    QString firstBox;
-
-    std::optional<QString> openFileName(QWidget*) override { return openAnswer; }
-    std::optional<QString> saveFileName(QWidget*) override { return std::nullopt; }
-    void messageBox(QWidget*, const QString& text, const QString&) override { keep(text); }
-    void informationBox(QWidget*, const QString& text, const QString&) override { keep(text); }
-    void errorBox(QWidget*, const QString& text, const QString&) override { keep(text); }
-    void startProgram(const QString&) override {}
-
-private:
-    void keep(const QString& text) {
-        if (firstBox.isEmpty())
-            firstBox = text;
-    }
-};
 
 std::string benchFile(const char* name) {
     const char* dir = std::getenv("VELUNOR_BENCH_DIR");

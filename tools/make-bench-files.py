@@ -72,29 +72,29 @@ def template_file(path):
         out.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
 
 
-def input_file(path, target_bytes):
+def lines_until(path, target_bytes, line_for):
+    """Writes line_for(1), line_for(2), ... until the file holds target_bytes or more."""
     with open(path, "wb") as out:
         written = 0
         n = 0
         while written < target_bytes:
             n += 1
-            line = f"      CONDUCTOR,{n},0,{n * 0.5:.3f},-0.800,{n * 0.5 + 1:.3f},-0.800,0.0070\r\n"
-            if n == 5000:
-                line = "      EXTRACT,CONDUCTOR-GPR,,,\r\n"
-            data = line.encode("ascii")
+            data = line_for(n).encode("ascii")
             out.write(data)
             written += len(data)
+
+
+def input_file(path, target_bytes):
+    def line(n):
+        if n == 5000:
+            return "      EXTRACT,CONDUCTOR-GPR,,,\r\n"
+        return f"      CONDUCTOR,{n},0,{n * 0.5:.3f},-0.800,{n * 0.5 + 1:.3f},-0.800,0.0070\r\n"
+
+    lines_until(path, target_bytes, line)
 
 
 def module_file(path, target_bytes):
-    with open(path, "wb") as out:
-        written = 0
-        n = 0
-        while written < target_bytes:
-            n += 1
-            data = f"W[{n}]:= {n * 3.5:8.1f}\r\n".encode("ascii")
-            out.write(data)
-            written += len(data)
+    lines_until(path, target_bytes, lambda n: f"W[{n}]:= {n * 3.5:8.1f}\r\n")
 
 
 def main():
