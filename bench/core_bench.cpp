@@ -7,6 +7,7 @@
 // new file and flushing it and its folder to disk (what a save that must
 // survive a power cut cannot beat).
 
+#include "common/filereader.h"
 #include "common/linelist.h"
 
 #include <benchmark/benchmark.h>
@@ -41,14 +42,13 @@ std::size_t readAndCountLines(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
         return 0;
-    constexpr std::size_t kChunk = 1 << 20;
-    // Page-aligned: 16 bytes off a page, the copy out of the page cache runs
-    // several times slower on some virtual machines, and the floor would
-    // measure that instead of the read.
+    // In the load's chunks, page-aligned: 16 bytes off a page, the copy out
+    // of the page cache runs several times slower on some virtual machines,
+    // and the floor would measure that instead of the read.
     const std::unique_ptr<char, decltype(&std::free)> buffer(
-        static_cast<char*>(std::aligned_alloc(4096, kChunk)), &std::free);
+        static_cast<char*>(std::aligned_alloc(4096, FileReader::kChunk)), &std::free);
     std::size_t lines = 0;
-    for (ssize_t got; (got = ::read(fd, buffer.get(), kChunk)) > 0;)
+    for (ssize_t got; (got = ::read(fd, buffer.get(), FileReader::kChunk)) > 0;)
         lines += countLineFeeds(buffer.get(), buffer.get() + got);
     ::close(fd);
     return lines;
