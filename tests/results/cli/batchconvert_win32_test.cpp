@@ -22,7 +22,7 @@ using namespace batchconvert_test;
 
 class WindowsConvert : public BatchConvert {
 protected:
-    // The folder the calls run in: FT01.F85 and pusty.mod, and a
+    // The folder every case runs in: FT01.F85 and pusty.mod, and a
     // results file with a long name.
     void SetUp() override {
         BatchConvert::SetUp();
