@@ -466,10 +466,12 @@ void syncFolder(int dir) {
 // save from one in use, and removes it.
 class Temporary {
 public:
-    // Invalid when no file can be made in that folder.
-    Temporary(int dir, const std::string& target)
+    // Invalid when no file can be made in that folder. `targetOwner` is
+    // the owner the temporary is given (the target's, where it exists).
+    Temporary(int dir, const std::string& target, uid_t targetOwner)
         : mDir(dir)
-        , mName(dir, target) {
+        , mName(dir, target)
+        , mTargetOwner(targetOwner) {
         if (gFaults.noTemporary)
             return;
         removeLeftovers();
@@ -534,9 +536,12 @@ public:
 
 private:
     // Removes the temporaries of this target that a killed save left: a
-    // regular file of that name with one link whose lock can be taken. One
-    // that is still empty and less than a minute old may belong to a save
-    // that has only just made it, and stays. Nothing else is touched.
+    // regular file of that name with one link whose lock can be taken,
+    // owned by this user or by the target's owner (a save gives its
+    // temporary the target's owner where it may). One that is still empty
+    // and less than a minute old may belong to a save that has only just
+    // made it, and stays. Nothing else is touched: a file of that name that
+    // another user made is that user's.
     void removeLeftovers() const {
         Fd list(::openat(mDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!list.valid())
@@ -555,7 +560,8 @@ private:
                 ::openat(mDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat info {};
             if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-                info.st_nlink != 1 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+                info.st_nlink != 1 || (info.st_uid != ::geteuid() && info.st_uid != mTargetOwner) ||
+                ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
                 continue;
             if (info.st_size == 0 && std::time(nullptr) - info.st_ctime < 60)
                 continue;
@@ -569,6 +575,7 @@ private:
 
     int mDir;
     TemporaryName mName;
+    uid_t mTargetOwner;
     Fd mFile;
     // The temporary's name while it has one.
     std::string mNamed;
@@ -577,7 +584,8 @@ private:
 // Saves through a temporary file; `made` is false when no file can be made
 // in the target's folder (nothing has then been done).
 FileFailure replaceWithNewFile(const Place& place, std::string_view bytes, bool& made) {
-    Temporary temporary(place.dir.get(), place.name);
+    Temporary temporary(place.dir.get(), place.name,
+                        place.exists ? place.info.st_uid : ::geteuid());
     made = temporary.valid();
     if (!made)
         return {};

@@ -33,7 +33,8 @@ ReadableFile openFileForReading(const std::string& path);
 // six random letters, which fits the folder's longest name whatever the
 // target's. A save holds a lock on it (on Windows: keeps it open unshared)
 // while it runs; a save killed meanwhile leaves it behind, and the next save
-// of the same target removes every such file whose lock it can take. No
+// of the same target removes every such file whose lock it can take and
+// that belongs to the saving user or to the target's owner (on POSIX). No
 // other file is touched.
 //
 // Only where no file at all can be made in that folder (no write right

@@ -467,6 +467,34 @@ TEST_F(SaveSafety, ASaveRemovesOnlyTheTemporariesOfItsTargetLeftByAKilledSave) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
+// A killed save leaves a temporary owned by the saving user or, where that
+// user could give it away, by the target's owner. A file of that name
+// belonging to anybody else (here in a shared sticky folder, where root's
+// save could remove it) was made by somebody else and stays.
+TEST_F(SaveSafety, ATemporaryOfAnotherUserIsNoLeftoverOfOurs) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of three users need root";
+    ::chmod(mDir.c_str(), 01777);
+    const std::string target = path("transit.mod");
+    writeFileBytes(target, kEarlier);
+    ASSERT_EQ(::chown(target.c_str(), kNobodyUid, kNobodyGid), 0);
+    const std::string saversOwn = path(temporaryName("transit.mod", "Ab12Cd"));
+    const std::string targetOwners = path(temporaryName("transit.mod", "Ef34Gh"));
+    const std::string anotherUsers = path(temporaryName("transit.mod", "Ij56Kl"));
+    writeFileBytes(saversOwn, "half a module");
+    writeFileBytes(targetOwners, "half a module");
+    writeFileBytes(anotherUsers, "another user's file");
+    ASSERT_EQ(::chown(targetOwners.c_str(), kNobodyUid, kNobodyGid), 0);
+    ASSERT_EQ(::chown(anotherUsers.c_str(), 4242, 4242), 0);
+
+    saveFileSafely(target, "new");
+
+    EXPECT_EQ(readFileBytes(target), "new");
+    EXPECT_FALSE(fs::exists(saversOwn));
+    EXPECT_FALSE(fs::exists(targetOwners));
+    EXPECT_EQ(readFileBytes(anotherUsers), "another user's file");
+}
+
 // Files that are not regular files, as a file to load and as a save target.
 enum class Kind { Fifo, Socket, NullDevice };
 
