@@ -286,9 +286,9 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     bottom->addWidget(button("saveAllModules", "Zapisz moduły wszystkich punktów…",
                              &PointViewer::saveAllModules));
     bottom->addStretch();
-    bottom->addWidget(button("exportPng", "Zapisz PNG…", &PointViewer::exportPng));
-    bottom->addWidget(button("exportSvg", "Zapisz SVG…", &PointViewer::exportSvg));
-    bottom->addWidget(button("exportCsv", "Zapisz CSV…", &PointViewer::exportCsv));
+    bottom->addWidget(button("exportPng", "Zapisz &PNG…", &PointViewer::exportPng));
+    bottom->addWidget(button("exportSvg", "Zapisz &SVG…", &PointViewer::exportSvg));
+    bottom->addWidget(button("exportCsv", "Zapisz &CSV…", &PointViewer::exportCsv));
     bottom->addWidget(close);
 
     auto* top = new QHBoxLayout;

@@ -5,10 +5,10 @@
 # and the steps of the road. Sourced first, right after the driver has set
 # `here` (this folder); a road driver then calls road_arguments and
 # require_x_tools and sets `examples` and `shots_dir`, and defines
-# start_program (through launch_program), wait_open_dialog and
-# wait_save_dialog (given the id of the window the dialog belongs to),
-# answer_file_dialog and expect_batch_runner_started, and may define
-# on_step_window.
+# start_program (through launch_program), wait_open_dialog,
+# wait_save_dialog and wait_export_dialog (given the id of the window the
+# dialog belongs to), answer_file_dialog, answer_export_dialog, close_window
+# and expect_batch_runner_started, and may define on_step_window.
 
 # Longest wait for one window, dialog or file, in tenths of a second.
 readonly patience=150
@@ -453,6 +453,19 @@ wait_charts() {
   fail "the results window shows no chart line"
 }
 
+# In point viewer $1 (of FT01.F85), saves the CSV of the shown point as $2
+# (Alt+C: "Zapisz CSV…") and closes the viewer.
+viewer_csv_step() {
+  note_windows
+  xdotool windowfocus --sync "$1"
+  xdotool key --clearmodifiers alt+c
+  dialog=$(wait_export_dialog "$1")
+  answer_export_dialog "$dialog" "$2"
+  wait_file "$2"
+  close_window "$1"
+  wait_destroyed "$1" "point viewer"
+}
+
 results_next_step() {
   click "$form3" Form3 443 420          # Button1 "Dalej"
   wait_hidden "$form3" Form3
@@ -496,6 +509,10 @@ whole_road() {
   wait_charts
   on_step_window "$form3" Form3
   screenshot "$form3" form3
+  # Chart 1's frame, in client pixels: the charts are drawn unscaled.
+  xdotool mousemove --sync --window "$form3" 140 105 click --repeat 2 --delay 80 1
+  viewer=$(wait_window '^Punkt nr 1 – FT01\.F85$')
+  viewer_csv_step "$viewer" "$data/punkt-1.csv"
   results_next_step
   module_step form4
   on_step_window "$form4" Form4
@@ -506,8 +523,11 @@ whole_road() {
   expect_same "$expected/przyklad-12-15.f05" "$data/przyklad-punkty.f05"
   expect_same "$examples/expected/transit.mod" "$data/transit.mod"
   expect_same "$examples/expected/transit.mod" "$data/kopia.mod"
+  # Both systems' exports are checked against this one file.
+  expect_same "$expected/FT01-punkt-1.csv" "$data/punkt-1.csv"
   for name in przyklad.f05 FT01.F85 pusty.mod; do
     expect_same "$examples/$name" "$data/$name"
   done
-  expect_folder "$data" przyklad.f05 FT01.F85 pusty.mod przyklad-punkty.f05 transit.mod kopia.mod
+  expect_folder "$data" przyklad.f05 FT01.F85 pusty.mod przyklad-punkty.f05 transit.mod kopia.mod \
+    punkt-1.csv
 }

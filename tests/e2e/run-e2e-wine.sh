@@ -52,7 +52,59 @@ mkdir -p "$runner_dir"
 cp "$runner" "$runner_dir/Sesbat.exe"
 [ -n "$wineserver" ] && "$wineserver" -w
 
+# --- the command line -------------------------------------------------------
+# Given standard output and standard error (a console; here the pipes Wine
+# hands on), the wizard answers there with the texts and exit codes of its
+# Linux build and opens no window.
+run_name="command line under Wine"
+expect_answer() {  # $1 = exit code, $2 = out or err, $3 = its first line; the arguments
+  local want=$1 stream=$2 line=$3 status=0 other=out
+  shift 3
+  [ "$stream" = out ] && other=err
+  env -u DISPLAY timeout 60 "$wine" "$velunor" "$@" </dev/null >"$work/out.txt" 2>"$work/err.txt" ||
+    status=$?
+  [ "$status" = "$want" ] || fail "velunor.exe $* ended with $status, not $want"
+  [ "$(head -n 1 "$work/$stream.txt")" = "$line" ] && [ ! -s "$work/$other.txt" ] ||
+    fail "velunor.exe $* answered:
+$(cat "$work/out.txt" "$work/err.txt")"
+}
+expect_answer 0 out 'Użycie: velunor [--help | --version | WYNIKI]' --help
+expect_answer 0 out "$(sed -n 's/^project(Velunor VERSION \([0-9.]*\).*/velunor \1/p' \
+  "$here/../../CMakeLists.txt")" --version
+expect_answer 2 err "velunor: nieznany argument '--fast'; program przyjmuje tylko --help, \
+--version i nazwę pliku wyników" --fast
+# The session those runs started, without a display, ends before the
+# first window.
+[ -n "$wineserver" ] && "$wineserver" -w
+echo "ok: $run_name"
+
 start_x_server
+
+# Started without standard handles or a console, as from Explorer (Wine's
+# `start` hands on neither), the same answer shows in a box titled
+# "Velunor"; Return closes it, and the exit code is the same.
+run_name="command line without a console"
+expect_answer_box() {  # $1 = exit code; the arguments
+  local want=$1 box
+  shift
+  rm -f "$work/box.status"
+  (
+    set +e
+    timeout 60 "$wine" start /wait /unix "$velunor" "$@" </dev/null >/dev/null 2>&1
+    echo $? >"$work/box.status"
+  ) &
+  box=$(wait_window '^Velunor$')
+  [ ! -s "$work/box.status" ] || fail "velunor.exe $* ended before its box was answered"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_file "$work/box.status"
+  sleep 0.2
+  [ "$(cat "$work/box.status")" = "$want" ] ||
+    fail "velunor.exe $* ended with $(cat "$work/box.status"), not $want"
+}
+expect_answer_box 0 --version
+expect_answer_box 2 --fast
+echo "ok: $run_name"
 
 # --- the Windows side -------------------------------------------------------
 
@@ -60,20 +112,40 @@ start_x_server
 # of every window it shows, which is what wait_dialog goes by.
 wait_open_dialog() { wait_dialog "$1"; }
 wait_save_dialog() { wait_dialog "$1"; }
+wait_export_dialog() { wait_dialog "$1"; }
 
-# Types the Windows form of path $2 into the file-name field of dialog $1,
-# which has the keyboard focus when the dialog opens, and presses Return.
+# Types the Windows form of path $2 (a name alone as it is) into the
+# file-name field of dialog $1, which has the keyboard focus when the dialog
+# opens, and presses Return.
 answer_file_dialog() {
+  local name=$2
+  [[ $name == /* ]] && name=$(windows_path "$name")
   xdotool windowfocus --sync "$1"
-  xdotool type --delay 5 -- "$(windows_path "$2")"
+  xdotool type --delay 5 -- "$name"
   xdotool key Return
   wait_destroyed "$1" "file dialog"
 }
 
-# Starts velunor.exe in folder $1 (its working folder) with wine64.
+# The export dialog comes with a name filled in: it is replaced.
+answer_export_dialog() {
+  xdotool windowfocus --sync "$1"
+  xdotool key End shift+Home
+  answer_file_dialog "$@"
+}
+
+# Closes window $1 as its close control does (Alt+F4 in Windows).
+close_window() {
+  xdotool windowfocus --sync "$1"
+  xdotool key --clearmodifiers alt+F4
+}
+
+# Starts velunor.exe in folder $1 (its working folder) with wine64, with
+# the arguments that follow.
 start_program() {
-  launch_program "$1" env VELUNOR_E2E_RUNNER_LOG="$(windows_path "$work/runner.log")" \
-    "$wine" "$velunor"
+  local folder=$1
+  shift
+  launch_program "$folder" env VELUNOR_E2E_RUNNER_LOG="$(windows_path "$work/runner.log")" \
+    "$wine" "$velunor" "$@"
 }
 
 # The stand-in records each start as its own full path in brackets.
@@ -93,6 +165,47 @@ on_step_window() {  # $1 = window id, $2 = form
 run_name="whole road under Wine"
 data=$(make_folder road przyklad.f05 FT01.F85 pusty.mod)
 whole_road "$data"
+echo "ok: $run_name"
+
+# --- a results file handed to the program -------------------------------------
+# As "Open with" or a drop on the program: the viewer of that file, whose
+# export is the same as the wizard's.
+run_name="a results file handed to the program"
+data=$(make_folder handed FT01.F85)
+start_program "$work" "$(windows_path "$data/FT01.F85")"
+viewer=$(wait_window '^Punkt nr 1 – FT01\.F85$')
+viewer_csv_step "$viewer" "$data/punkt-1.csv"
+expect_program_ended
+expect_same "$expected/FT01-punkt-1.csv" "$data/punkt-1.csv"
+expect_folder "$data" FT01.F85 punkt-1.csv
+echo "ok: $run_name"
+
+# --- started in its own folder ----------------------------------------------
+# As from the unpacked zip or the Start-menu entry: the wizard begins in the
+# user's Documents folder, where a name typed alone in the first dialog is
+# found and a name typed alone in the save dialog is written, and nothing
+# is written into the program's folder.
+run_name="started in the program folder"
+program_dir=$(dirname "$velunor")
+documents=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents \
+  ! -path '*/Public/*' | head -n 1)
+[ -n "$documents" ] || fail "the Wine prefix has no Documents folder"
+cp "$examples/przyklad.f05" "$documents/"
+listing() { (cd "$1" && find . | LC_ALL=C sort); }
+before=$(listing "$program_dir")
+start_program "$program_dir"
+title_step
+input_load_step przyklad.f05
+note_windows
+click "$form2" Form2 463 204          # Button2 "Zapisz plik FFTSES"
+dialog=$(wait_save_dialog "$form2")
+answer_file_dialog "$dialog" punkty.f05
+wait_file "$documents/punkty.f05"
+expect_same "$expected/przyklad-12-15.f05" "$documents/punkty.f05"
+close_window "$form2"
+expect_program_ended
+[ "$(listing "$program_dir")" = "$before" ] || fail "the program folder changed:
+$(diff <(echo "$before") <(listing "$program_dir"))"
 echo "ok: $run_name"
 
 echo "PASS: end-to-end test under Wine"

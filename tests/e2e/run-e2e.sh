@@ -45,9 +45,12 @@ answer_file_dialog() {
   wait_destroyed "$1" "file dialog"
 }
 
-# The file dialogs are Qt's own; their titles are Qt's defaults.
+# The file dialogs are Qt's own; their titles are Qt's defaults, the
+# viewer's export dialogs name what they save.
 wait_open_dialog() { wait_window '^Open$'; }
 wait_save_dialog() { wait_window '^Save As$'; }
+wait_export_dialog() { wait_window '^Zapisz próbki jako CSV$'; }
+answer_export_dialog() { answer_file_dialog "$@"; }
 
 # Closes window $1 the way a window manager's close control does.
 close_window() {
