@@ -2,6 +2,7 @@
 #include "app/qttranslations.h"
 #include "app/startup.h"
 #include "common/os.h"
+#include "common/ui/corebytes.h"
 #include "common/ui/platform.h"
 #ifdef VELUNOR_POINT_VIEWER
 #include "results/viewer/pointvieweropen.h"
@@ -35,7 +36,7 @@ std::unique_ptr<QTranslator> installQtTexts() {
 int showAnswerInABox(int argc, char** argv, const EarlyAnswer& answer) {
     QApplication application(argc, argv);
     const std::unique_ptr<QTranslator> qtTexts = installQtTexts();
-    const QString text = QString::fromStdString(answer.out + answer.err).trimmed();
+    const QString text = fromCore(answer.out + answer.err).trimmed();
     QMessageBox box(answer.status == 0 ? QMessageBox::Information : QMessageBox::Warning,
                     QStringLiteral("Velunor"), text, QMessageBox::Ok);
     box.exec();
@@ -50,7 +51,7 @@ void leaveTheProgramFolder() {
     if (documents.empty())
         return;
     if (QFileInfo(QDir::currentPath()) == QFileInfo(QCoreApplication::applicationDirPath()))
-        QDir::setCurrent(QString::fromStdString(documents));
+        QDir::setCurrent(fromCore(documents));
 }
 
 } // namespace
