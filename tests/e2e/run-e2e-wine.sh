@@ -172,6 +172,9 @@ echo "ok: $run_name"
 # export is the same as the wizard's.
 run_name="a results file handed to the program"
 data=$(make_folder handed FT01.F85)
+# Each run starts in a Wine session of its own: a program started while the
+# last one's session ends now and then ends at once without a word.
+[ -n "$wineserver" ] && "$wineserver" -w
 start_program "$work" "$(windows_path "$data/FT01.F85")"
 viewer=$(wait_window '^Punkt nr 1 – FT01\.F85$')
 viewer_csv_step "$viewer" "$data/punkt-1.csv"
@@ -193,6 +196,7 @@ documents=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Docum
 cp "$examples/przyklad.f05" "$documents/"
 listing() { (cd "$1" && find . | LC_ALL=C sort); }
 before=$(listing "$program_dir")
+[ -n "$wineserver" ] && "$wineserver" -w
 start_program "$program_dir"
 title_step
 input_load_step przyklad.f05
