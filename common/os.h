@@ -70,8 +70,10 @@ private:
     std::uint64_t mSize = 0;
 };
 
-// Makes the folder `path` (its parent must exist). Returns 0 when it was
-// made or a folder of that name was there already, or the error.
+// Makes the folder `path` (its parent must exist), its path walked as the
+// save walks a file's (common/safefile.h: links in shared sticky folders).
+// Returns 0 when it was made or a folder of that name was there already, or
+// the error.
 ErrorCode makeFolder(const std::string& path);
 
 // The SHA-256 digest of a run of bytes given piece by piece: on POSIX

@@ -716,11 +716,22 @@ ErrorCode InputFile::seek(std::uint64_t offset) {
 }
 
 ErrorCode makeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0)
+    // Walked as a save walks its path, so that a folder is made only where
+    // the files saved into it would go.
+    std::string given = path;
+    while (given.size() > 1 && given.back() == '/')
+        given.pop_back();
+    Place place;
+    if (const int err = walk(given, Walk::Load, place))
+        return err;
+    if (place.exists)
+        return S_ISDIR(place.info.st_mode) ? 0 : EEXIST;
+    if (::mkdirat(place.dir.get(), place.name.c_str(), 0777) == 0)
         return 0;
     const int error = errno;
     struct stat info {};
-    if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (error == EEXIST && ::fstatat(place.dir.get(), place.name.c_str(), &info, 0) == 0 &&
+        S_ISDIR(info.st_mode))
         return 0;
     return error;
 }

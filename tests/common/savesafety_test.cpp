@@ -254,6 +254,34 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
     EXPECT_EQ(entries(shared), 2u);
 }
 
+// A folder made for the modules of all points is made where a save would go:
+// never through another user's link in a shared sticky folder.
+TEST_F(SaveSafety, AFolderIsMadeThroughALinkOnlyWhereTheStickyFolderRuleAllows) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
+    const std::string mine = path("mine");
+    const std::string shared = path("shared");
+    fs::create_directory(mine);
+    fs::create_directory(shared);
+    ::chmod(mine.c_str(), 0700);
+    ::chmod(shared.c_str(), 01777);
+    giveToUnprivilegedUser(mine);
+    fs::create_symlink(mine, shared + "/planted");
+    ASSERT_EQ(::lchown((shared + "/planted").c_str(), 4242, 4242), 0);
+    fs::create_symlink(mine, shared + "/own");
+    giveToUnprivilegedUser(shared + "/own");
+
+    const std::string outcome = asUnprivilegedUser([&] {
+        return std::to_string(os::makeFolder(shared + "/planted/moduly")) + " " +
+               std::to_string(os::makeFolder(shared + "/own/punkty/")) + " " +
+               std::to_string(os::makeFolder(shared + "/own/punkty"));
+    });
+    EXPECT_EQ(outcome, std::to_string(EACCES) + " 0 0");
+    EXPECT_FALSE(fs::exists(mine + "/moduly"));
+    EXPECT_TRUE(fs::is_directory(mine + "/punkty"));
+    EXPECT_EQ(entries(mine), 1u);
+}
+
 // Links along the whole path, in a world-writable sticky folder "shared"
 // that root owns: the victim ("nobody" when the tests run as root) keeps
 // "mine/transit.mod" in a folder of its own; a third user (4242) may plant
