@@ -1,8 +1,11 @@
 // The floor of the converter's figure: reads a results file in 1 MiB chunks
 // into a page-aligned buffer until it has met the marker text five times,
 // then stops. Whatever the converter does beyond that is its own cost.
+// With --all, the floor of the index: it reads the whole file and finds
+// every marker.
 //
-//   markerfloor FILE   prints the offset just past the fifth marker
+//   markerfloor FILE         prints the offset just past the fifth marker
+//   markerfloor --all FILE   prints how many markers the file holds
 
 #include <algorithm>
 #include <cstdio>
@@ -12,15 +15,18 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: markerfloor FILE\n");
+    const bool all = argc == 3 && std::strcmp(argv[1], "--all") == 0;
+    if (argc != 2 && !all) {
+        std::fprintf(stderr, "usage: markerfloor [--all] FILE\n");
         return 2;
     }
-    const int fd = ::open(argv[1], O_RDONLY);
+    const char* path = argv[argc - 1];
+    const int fd = ::open(path, O_RDONLY);
     if (fd < 0) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 2;
     }
+    const long long wanted = all ? -1 : 5;
     constexpr char kMarker[] = "      1   ";
     constexpr std::size_t kLength = sizeof kMarker - 1;
     constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -32,11 +38,11 @@ int main(int argc, char** argv) {
     char* const start = buffer + 4096;
     std::size_t kept = 0;
     long long offset = 0;
-    int found = 0;
-    for (ssize_t got; found < 5 && (got = ::read(fd, start, kChunk)) > 0; offset += got) {
+    long long found = 0;
+    for (ssize_t got; found != wanted && (got = ::read(fd, start, kChunk)) > 0; offset += got) {
         const char* p = start - kept;
         const char* e = start + got;
-        while (found < 5) {
+        while (found != wanted) {
             const void* hit = ::memmem(p, static_cast<std::size_t>(e - p), kMarker, kLength);
             if (!hit)
                 break;
@@ -45,6 +51,10 @@ int main(int argc, char** argv) {
         }
         kept = std::min<std::size_t>(kLength - 1, static_cast<std::size_t>(e - p));
         std::memcpy(start - kept, e - kept, kept);
+    }
+    if (all) {
+        std::printf("%lld\n", found);
+        return 0;
     }
     std::printf("%lld\n", offset);
     return found == 5 ? 0 : 1;

@@ -18,7 +18,59 @@ const char* lastBreak(const char* p, const char* e) {
 #endif
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Looks at 16 possible starts at once: a start is a candidate when the
+// three text bytes around the text's first byte that differs from its
+// first one all stand where they should (for the marker "      1   ": a
+// blank, the 1 and a blank), and only a candidate is compared whole. On
+// blank-heavy text this passes over most places without a comparison.
+const char* findTextBlocks(const char* p, const char* e, std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t middle = 1;
+    while (middle + 1 < n && text[middle] == text[0])
+        ++middle;
+    const std::size_t before = middle - 1;
+    const std::size_t after = middle + 1 < n ? middle + 1 : middle;
+    const __m128i wantBefore = _mm_set1_epi8(text[before]);
+    const __m128i wantMiddle = _mm_set1_epi8(text[middle]);
+    const __m128i wantAfter = _mm_set1_epi8(text[after]);
+    const auto at = [](const char* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    const char* const last = e - n; // the last possible start
+    const char* s = p;
+    // Each block reads up to s + 15 + after, which lies before e.
+    for (; s + 15 <= last; s += 16) {
+        const __m128i hits =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(s + before), wantBefore),
+                                        _mm_cmpeq_epi8(at(s + middle), wantMiddle)),
+                          _mm_cmpeq_epi8(at(s + after), wantAfter));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            const char* start = s + __builtin_ctz(mask);
+            if (std::memcmp(start, text.data(), n) == 0)
+                return start;
+        }
+    }
+    for (; s <= last; ++s)
+        if (std::memcmp(s, text.data(), n) == 0)
+            return s;
+    return e;
+}
+
+} // namespace
+#endif
+
 const char* findText(const char* p, const char* e, std::string_view text) {
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    if (text.size() >= 3) {
+        if (static_cast<std::size_t>(e - p) < text.size())
+            return e;
+        return findTextBlocks(p, e, text);
+    }
+#endif
 #if defined(__GLIBC__)
     // glibc's search runs several times faster than a generic one on these
     // blank-heavy texts.

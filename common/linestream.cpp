@@ -52,11 +52,21 @@ void LineStream::finish() {
     mFinished = mEnded = true;
     if (mOpenLine && !mSink.satisfied()) {
         mLineStart = mOpenStart;
+        watchIn(mCarry);
         handOn(mCarry);
     }
     mOpenLine = false;
     mCarry.clear();
     mSink.finished();
+}
+
+void LineStream::watchIn(std::string_view text) {
+    const std::string_view watched = mSink.watched();
+    if (watched.empty())
+        return;
+    const std::string_view read = text.substr(0, LineList::kMaxLineRead);
+    mHoldsWatched =
+        findText(read.data(), read.data() + read.size(), watched) != read.data() + read.size();
 }
 
 void LineStream::handOn(std::string_view text) {
@@ -67,6 +77,9 @@ void LineStream::handOn(std::string_view text) {
 // continues the line that the previous chunk left open.
 void LineStream::takeLines(const char* p, const char* e) {
     BreakFinder breaks(e);
+    const std::string_view watched = mSink.watched();
+    // The next place at or after p where the watched text stands (e: none).
+    const char* hit = nullptr;
     while (p < e && !mSink.satisfied()) {
         if (!mOpenLine) {
             const std::string_view wanted = mSink.wantedOnly();
@@ -84,10 +97,18 @@ void LineStream::takeLines(const char* p, const char* e) {
             mCarry.append(piece.substr(0, room));
             mOpenLine = false;
             mLineStart = mOpenStart;
+            watchIn(mCarry);
             handOn(mCarry);
             mCarry.clear();
         } else {
             mLineStart = mFed + static_cast<std::uint64_t>(p - mChunk);
+            if (!watched.empty()) {
+                if (hit < p)
+                    hit = findText(p, e, watched);
+                // The text holds no break, so a place found lies in one line.
+                mHoldsWatched = hit < q && static_cast<std::size_t>(hit - p) + watched.size() <=
+                                               LineList::kMaxLineRead;
+            }
             handOn(piece);
         }
         p = q + 1;

@@ -21,6 +21,10 @@ public:
     virtual std::string_view wantedOnly() const noexcept = 0;
     // True once no further line can change what the sink has found.
     virtual bool satisfied() const noexcept = 0;
+    // Non-empty: during line(), LineStream::lineHoldsWatched() tells whether
+    // the line holds this text within its first LineList::kMaxLineRead
+    // bytes. The stream searches a chunk once for it, not every line anew.
+    virtual std::string_view watched() const noexcept { return {}; }
     // The text has ended: no line follows.
     virtual void finished() {}
 };
@@ -47,10 +51,15 @@ public:
     // During a sink's line(): where that line starts, in bytes from the
     // first byte fed.
     std::uint64_t lineOffset() const noexcept { return mLineStart; }
+    // During a sink's line(): whether the line holds the sink's watched()
+    // text.
+    bool lineHoldsWatched() const noexcept { return mHoldsWatched; }
 
 private:
     void takeLines(const char* p, const char* e);
     const char* skipToWanted(const char* p, const char* e, std::string_view wanted);
+    // Sets mHoldsWatched for a line held in the carry.
+    void watchIn(std::string_view text);
     void handOn(std::string_view text);
 
     LineSink& mSink;
@@ -61,6 +70,7 @@ private:
     const char* mChunk = nullptr;
     std::uint64_t mLineStart = 0;
     std::uint64_t mOpenStart = 0;
+    bool mHoldsWatched = false;
     // The start of a line that the chunk did not end (its first
     // LineList::kMaxLineRead bytes) and whether there is such a line.
     std::string mCarry;

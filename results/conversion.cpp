@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kFieldStart = 25; // position 26, counted from 1
-constexpr std::size_t kFieldLength = 9;
-
 // A point number below 1 asks for no series at all; the reader then reads
 // the first, and the conversion fails as for a point past the last series.
 std::size_t seriesFor(int modulePoint) {
@@ -51,12 +48,6 @@ ConversionResult moduleFrom(const SeriesReader& reader, const LineList& moduleTe
 }
 
 } // namespace
-
-std::string_view valueField(std::string_view line) noexcept {
-    if (line.size() <= kFieldStart)
-        return {};
-    return line.substr(kFieldStart, kFieldLength);
-}
 
 ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate,
                                 int modulePoint) {

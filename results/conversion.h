@@ -51,7 +51,13 @@ inline constexpr const char* kNoSeriesError =
 
 // Characters 26 to 34 of a line (counted from 1): fewer when the line ends
 // earlier, empty below 26 characters.
-std::string_view valueField(std::string_view line) noexcept;
+inline std::string_view valueField(std::string_view line) noexcept {
+    constexpr std::size_t kFieldStart = 25; // position 26, counted from 1
+    constexpr std::size_t kFieldLength = 9;
+    if (line.size() <= kFieldStart)
+        return {};
+    return line.substr(kFieldStart, kFieldLength);
+}
 
 // Reads the four point series of `results` and writes row 1 into a copy of
 // `moduleTemplate`.

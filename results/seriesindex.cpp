@@ -58,7 +58,7 @@ public:
     void attach(const LineStream& stream) noexcept { mStream = &stream; }
 
     void line(std::size_t index, std::string_view text) override {
-        if (holdsMarker(text)) {
+        if (mStream->lineHoldsWatched()) {
             // What is held lies within 5 lines of this marker: past the end
             // of the series before it.
             mHeld.drop();
@@ -75,6 +75,7 @@ public:
     std::string_view wantedOnly() const noexcept override {
         return mTally ? std::string_view{} : kMarkerText;
     }
+    std::string_view watched() const noexcept override { return kMarkerText; }
     bool satisfied() const noexcept override { return false; }
     void finished() override {
         if (mTally)

@@ -8,6 +8,29 @@ namespace {
 
 constexpr std::size_t kShortestValueText = 6;
 
+// The text as the strict integer conversion reads it, for the plain case of
+// the files: blanks, an optional sign, then one to nine decimal digits (no
+// overflow possible). Anything else is left to tryStrToInt.
+std::optional<std::int32_t> plainDecimal(std::string_view text) noexcept {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    const std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 9)
+        return std::nullopt;
+    std::int32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9)
+            return std::nullopt;
+        value = value * 10 + static_cast<std::int32_t>(digit);
+    }
+    return negative ? -value : value;
+}
+
 } // namespace
 
 bool holdsMarker(std::string_view line) noexcept {
@@ -16,6 +39,26 @@ bool holdsMarker(std::string_view line) noexcept {
 }
 
 SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept {
+    // The files' own case in one pass: a later sample whose field is
+    // blanks, an optional sign, digits and then its first ".".
+    if (!firstSample) {
+        std::size_t i = 0;
+        while (i < field.size() && field[i] == ' ')
+            ++i;
+        const std::size_t sign = i;
+        if (i < field.size() && (field[i] == '-' || field[i] == '+'))
+            ++i;
+        const std::size_t digits = i;
+        std::int32_t value = 0;
+        for (; i < field.size() && field[i] >= '0' && field[i] <= '9' && i - digits < 9; ++i)
+            value = value * 10 + (field[i] - '0');
+        if (i < field.size() && field[i] == '.' && i > digits) {
+            if (i < kShortestValueText)
+                return {};
+            const std::string_view text = field.substr(0, i);
+            return {LineValue::Sample, sign < digits && field[sign] == '-' ? -value : value, text};
+        }
+    }
     std::string_view text = field;
     if (!firstSample) {
         const std::size_t point = field.find('.');
@@ -23,6 +66,8 @@ SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept {
     }
     if (text.size() < kShortestValueText)
         return {};
+    if (const std::optional<std::int32_t> sample = plainDecimal(text))
+        return {LineValue::Sample, *sample, text};
     if (const std::optional<std::int32_t> sample = tryStrToInt(text))
         return {LineValue::Sample, *sample, text};
     return {LineValue::NotInteger, 0, text};

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The rules by which the lines of one series of a results file become
@@ -46,8 +47,8 @@ public:
         }
         Field& held = mHeld[(mFirst + mCount) % kHeld];
         held.size = field.size() < held.bytes.size() ? field.size() : held.bytes.size();
-        for (std::size_t i = 0; i < held.size; ++i)
-            held.bytes[i] = field[i];
+        if (held.size > 0)
+            std::memcpy(held.bytes.data(), field.data(), held.size);
         ++mCount;
     }
     // Hands every held field to `take`, oldest first.

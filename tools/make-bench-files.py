@@ -10,6 +10,9 @@
   pusty.mod       a small module template (19 lines before the assignments)
   input-10mb.f05  an FFTSES input file of about 10 MB with one extraction line
   transit-10mb.mod a module file of about 10 MB
+  FT-1000.F85     1,000 short series (about 72 MB), for the modules of all points
+  FT-lines.F85    30 million series of one marker line each (330 MB), for a
+                  point past the last series
 
 Usage: make-bench-files.py FOLDER [RESULTS_MB]
 """
@@ -109,6 +112,13 @@ def main():
     template_file(os.path.join(folder, "pusty.mod"))
     input_file(os.path.join(folder, "input-10mb.f05"), 10 * MB)
     module_file(os.path.join(folder, "transit-10mb.mod"), 10 * MB)
+    with open(os.path.join(folder, "FT-1000.F85"), "wb") as out:
+        for point in range(1, 1001):
+            out.write(series(point, 0))
+    with open(os.path.join(folder, "FT-lines.F85"), "wb") as out:
+        block = b"      1   \n" * 100000
+        for _ in range(300):
+            out.write(block)
 
 
 if __name__ == "__main__":
