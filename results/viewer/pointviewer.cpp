@@ -276,7 +276,7 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
                 [this, run] { guarded(mPlatform, [this, run] { (this->*run)(); }); });
         return pushButton;
     };
-    mSaveModule = button("saveModule", "Zapisz moduł z tego punktu…", &PointViewer::saveModule);
+    mSaveModule = button("saveModule", "Zapisz &moduł z tego punktu…", &PointViewer::saveModule);
     auto* close = new QPushButton(QString::fromUtf8("Zamknij"), this);
     close->setObjectName("closeViewer");
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -328,6 +328,8 @@ void PointViewer::showEvent(QShowEvent* event) {
     if (mPlaced)
         return;
     mPlaced = true;
+    // The arrow keys move through the points at once.
+    mList->setFocus();
     // Over its owner, not wherever the desktop would put a new window.
     if (QWidget* owner = parentWidget()) {
         const QRect over = owner->window()->frameGeometry();

@@ -12,7 +12,8 @@
 # control does, reads the clipboard). With --screenshots, or
 # VELUNOR_SCREENSHOTS=1, the pictures of the four step windows and of the
 # point viewer in docs/screenshots/ are taken anew. VELUNOR_E2E_KEEP=1 keeps the scratch
-# folder for a look after a failure.
+# folder for a look after a failure. VELUNOR_E2E_CONVERT names the built
+# velunor-convert when it does not lie beside VELUNOR.
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -euo pipefail
@@ -25,6 +26,10 @@ shots_dir=$(cd "$here/../.." && pwd)/docs/screenshots
 require_x_tools
 [ -x "$velunor" ] || { echo "FAIL: no program at $velunor" >&2; exit 1; }
 [ -x "$xhelper" ] || { echo "FAIL: no helper at $xhelper" >&2; exit 1; }
+# The converter (VELUNOR_E2E_CONVERT, else beside the program): it writes
+# the module that the point viewer must write from a point.
+convert=${VELUNOR_E2E_CONVERT:-$(dirname "$velunor")/velunor-convert}
+[ -x "$convert" ] || { echo "FAIL: no velunor-convert at $convert" >&2; exit 1; }
 
 # --- the X server ------------------------------------------------------
 mkdir -m 700 "$work/home" "$work/runtime"
@@ -57,7 +62,7 @@ close_window() {
   "$xhelper" close "$1" || fail "could not send the close request to $1"
 }
 
-# Starts the program in folder $1, as a user would from a desktop with a
+# Starts the program in folder $1 (with the arguments after it), as a user would from a desktop with a
 # fresh profile: nothing from the caller's environment but the paths to the
 # program's libraries and the sanitizers' options.
 start_program() {
@@ -85,7 +90,7 @@ start_program() {
   for name in LD_LIBRARY_PATH ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
     [ -n "${!name:-}" ] && environment+=("$name=${!name}")
   done
-  launch_program "$1" env -i "${environment[@]}" "$velunor"
+  launch_program "$1" env -i "${environment[@]}" "$velunor" "${@:2}"
 }
 
 # Checks the batch runner's starts: $1 = 1 (once, with its path) or 0.
@@ -214,14 +219,60 @@ wait_charts
 # Chart 1's frame, in client pixels: the charts are drawn unscaled.
 xdotool mousemove --sync --window "$form3" 140 105 click --repeat 2 --delay 80 1
 viewer=$(wait_window '^Punkt nr 1 .+ FT01\.F85$')
-screenshot "$viewer" viewer
+# The list has the focus: the next point down, then its module saved as
+# the step's transit.mod (the dialog asks before replacing it).
+xdotool windowfocus --sync "$viewer"
+xdotool key --clearmodifiers Down
+wait_window '^Punkt nr 2 .+ FT01\.F85$' >/dev/null
+note_windows
+xdotool key --clearmodifiers alt+m
+dialog=$(wait_window '^Zapisz moduł z tego punktu$')
+xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 -- "$data/transit.mod"
+xdotool key Return
+# Qt's question whether to replace the file: "Yes".
+sleep 0.5
+xdotool key --clearmodifiers alt+y
+wait_destroyed "$dialog" "file dialog"
+told=$(wait_window '^Moduł$')
+xdotool windowfocus --sync "$told"
+xdotool key Return
+wait_destroyed "$told" "module box"
+"$convert" --point 2 --template "$data/pusty.mod" --output "$work/point2.mod" "$data/FT01.F85" \
+  >/dev/null || fail "velunor-convert --point 2 failed"
+expect_same "$work/point2.mod" "$data/transit.mod"
 close_window "$viewer"
 wait_destroyed "$viewer" "point viewer"
-# The results window still shows its charts, and its modal loop goes on.
+# The results window still shows its charts; the module window shows point
+# 2's module.
 wait_charts
-close_window "$form3"
+results_next_step
+module_step
+click "$form4" Form4 300 300
+xdotool key --clearmodifiers ctrl+a ctrl+c
+for ((i = 0; i < patience; i++)); do
+  "$xhelper" clipboard >"$work/memo.txt" 2>/dev/null && [ -s "$work/memo.txt" ] && break
+  sleep 0.1
+done
+tr -d '\r' <"$work/point2.mod" >"$work/point2.txt"
+cmp -s "$work/point2.txt" "$work/memo.txt" ||
+  fail "the module window does not show point 2's module: $(head -c 300 "$work/memo.txt")"
+module_end_step
 expect_program_ended
 expect_batch_runner_started 1
+echo "ok: $run_name"
+
+# --- run 5: velunor FT01.F85, the viewer alone ------------------------------
+run_name="velunor FILE"
+data=$(make_folder alone pusty.mod)
+write_long_results "$data/FT01.F85"
+start_program "$data" FT01.F85
+viewer=$(wait_window '^Punkt nr 1 .+ FT01\.F85$')
+screenshot "$viewer" viewer
+close_window "$viewer"
+expect_program_ended
+expect_batch_runner_started 0
 echo "ok: $run_name"
 
 echo "PASS: end-to-end test"
