@@ -57,6 +57,17 @@ check_mode() {  # $1 = /CurrentUser or /AllUsers, $2 = folder, $3 = Start menu, 
     fail "the installed folder differs from the program folder"
   cmp "$dist/velunor.exe" "$folder/velunor.exe" || fail "velunor.exe differs"
   [ -f "$menu/Velunor.lnk" ] || fail "no Start-menu entry in $menu"
+  # The entry starts velunor.exe in its own folder, which the program leaves
+  # for the user's Documents at once (the Wine road checks that part): one
+  # entry serves every user, and nothing is written into the folder.
+  local start_in pattern
+  start_in=$(printf 'C:%s' "${folder#"$drive_c"}" | tr '/' '\\')
+  # The link's strings are UTF-16, each after a count that may print.
+  pattern="^.?$(sed 's/[\\.]/\\&/g' <<<"$start_in")"
+  strings -el "$menu/Velunor.lnk" | grep -qE -e "$pattern\\\\velunor\\.exe\$" ||
+    fail "the Start-menu entry does not start $start_in\\velunor.exe"
+  strings -el "$menu/Velunor.lnk" | grep -qE -e "$pattern\$" ||
+    fail "the Start-menu entry does not start in $start_in"
   [ "$(reg_value "$hive" DisplayName)" = Velunor ] || fail "no entry among installed programs"
   [ -n "$(reg_value "$hive" DisplayVersion)" ] || fail "the entry has no version"
   # The licence as Notepad shows it (CR LF), the folder's text in Polish.
