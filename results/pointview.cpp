@@ -141,3 +141,55 @@ std::string seriesCsv(const Shown& shown) {
     }
     return csv;
 }
+
+std::vector<std::vector<ChartValue>> clippedPolyline(const std::vector<ChartValue>& points,
+                                                     ChartValue low, ChartValue high) {
+    std::vector<std::vector<ChartValue>> pieces;
+    std::vector<ChartValue> piece;
+    const auto close = [&] {
+        if (piece.size() >= 2)
+            pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        // Liang-Barsky: the part of the segment a + t (b - a), t in [0, 1],
+        // that lies inside.
+        const ChartValue a = points[i - 1];
+        const ChartValue b = points[i];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        double enter = 0;
+        double leave = 1;
+        bool outside = false;
+        const auto edge = [&](double p, double q) {
+            if (p == 0) {
+                outside = outside || q < 0;
+                return;
+            }
+            const double t = q / p;
+            if (p < 0)
+                enter = std::max(enter, t);
+            else
+                leave = std::min(leave, t);
+        };
+        edge(-dx, a.x - low.x);
+        edge(dx, high.x - a.x);
+        edge(-dy, a.y - low.y);
+        edge(dy, high.y - a.y);
+        if (outside || enter > leave) {
+            close();
+            continue;
+        }
+        const ChartValue from = enter == 0 ? a : ChartValue{a.x + enter * dx, a.y + enter * dy};
+        const ChartValue to = leave == 1 ? b : ChartValue{a.x + leave * dx, a.y + leave * dy};
+        if (piece.empty() || !(piece.back() == from)) {
+            close();
+            piece.push_back(from);
+        }
+        piece.push_back(to);
+        if (leave < 1)
+            close();
+    }
+    close();
+    return pieces;
+}

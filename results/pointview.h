@@ -87,3 +87,17 @@ std::string cursorText(const Shown& shown, double x);
 // per sample number up to the longest shown series, an empty cell where a
 // series has no such sample; every line ends with LF.
 std::string seriesCsv(const Shown& shown);
+
+// A point of a chart in its own values (sample number, value).
+struct ChartValue {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const ChartValue&, const ChartValue&) = default;
+};
+
+// The polyline through `points` cut to the rectangle from `low` to `high`
+// (the visible ranges of both axes): the pieces inside it, each a run of
+// at least two points, a segment that crosses the edge ending or starting
+// where it crosses. What a drawing without clipping (an SVG file) draws.
+std::vector<std::vector<ChartValue>> clippedPolyline(const std::vector<ChartValue>& points,
+                                                     ChartValue low, ChartValue high);

@@ -27,6 +27,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -49,16 +50,10 @@ const char* const kCursorHint =
     "dwuklik lub Home pokazuje cały przebieg.";
 
 QColor colourOf(int point) {
-    switch (point) {
-    case 1:
-        return {220, 0, 0};
-    case 2:
-        return {0, 80, 200};
-    case 3:
-        return {0, 140, 60};
-    default:
-        return {200, 120, 0};
-    }
+    // Told apart on a white chart, in the order the points are listed.
+    static const QColor kColours[] = {{220, 0, 0},   {0, 80, 200},  {0, 140, 60},  {200, 120, 0},
+                                      {130, 0, 170}, {0, 150, 160}, {120, 80, 30}, {220, 0, 140}};
+    return kColours[static_cast<std::size_t>(point - 1) % std::size(kColours)];
 }
 
 // A line across the data: the view never leaves it.
@@ -507,7 +502,44 @@ void PointViewer::exportSvg() {
     generator.setViewBox(QRect(QPoint(0, 0), mView->size()));
     generator.setTitle(mChart->title());
     QPainter painter(&generator);
+    // An SVG file is not clipped when it is shown, and the chart draws a
+    // line as one short line per segment: the chart is drawn without its
+    // lines, then each line as one path cut to the plot area.
+    struct Line {
+        QLineSeries* series;
+        QList<QPointF> points;
+    };
+    std::vector<Line> lines;
+    for (QAbstractSeries* series : mChart->series())
+        if (auto* line = qobject_cast<QLineSeries*>(series)) {
+            lines.push_back({line, line->points()});
+            line->clear();
+        }
     mView->render(&painter);
+    const ChartValue low{mSampleAxis->min(), mValueAxis->min()};
+    const ChartValue high{mSampleAxis->max(), mValueAxis->max()};
+    const auto inView = [this](ChartValue value, QLineSeries* series) {
+        const QPointF inScene =
+            mChart->mapToScene(mChart->mapToPosition(QPointF(value.x, value.y), series));
+        return QPointF(mView->viewport()->mapTo(mView, QPoint(0, 0))) +
+               mView->mapFromScene(inScene).toPointF();
+    };
+    for (Line& line : lines) {
+        line.series->replace(line.points);
+        std::vector<ChartValue> values;
+        values.reserve(static_cast<std::size_t>(line.points.size()));
+        for (const QPointF& point : line.points)
+            values.push_back({point.x(), point.y()});
+        QPainterPath path;
+        for (const std::vector<ChartValue>& piece : clippedPolyline(values, low, high)) {
+            path.moveTo(inView(piece.front(), line.series));
+            for (std::size_t i = 1; i < piece.size(); ++i)
+                path.lineTo(inView(piece[i], line.series));
+        }
+        painter.setPen(line.series->pen());
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
     painter.end();
     exportTo(QString::fromUtf8("Zapisz wykres jako SVG"), QString::fromUtf8("Rysunek SVG (*.svg)"),
              "svg", bytes);

@@ -188,4 +188,33 @@ INSTANTIATE_TEST_SUITE_P(
                             "3,,,2147483647,\n"}),
     [](const testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
 
+using Pieces = std::vector<std::vector<ChartValue>>;
+
+struct ClipCase {
+    const char* name;
+    std::vector<ChartValue> points;
+    Pieces expected;
+};
+
+class ClippedPolyline : public testing::TestWithParam<ClipCase> {};
+
+// The box runs from (0, 0) to (10, 10).
+TEST_P(ClippedPolyline, KeepsThePiecesInsideCutWhereTheyCross) {
+    EXPECT_EQ(clippedPolyline(GetParam().points, {0, 0}, {10, 10}), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ClippedPolyline,
+    testing::Values(ClipCase{"AllInside", {{1, 1}, {2, 5}, {9, 9}}, {{{1, 1}, {2, 5}, {9, 9}}}},
+                    ClipCase{"AllOutside", {{-5, 20}, {-1, 30}, {20, 40}}, {}},
+                    ClipCase{"LeavesAndComesBack",
+                             {{1, 5}, {3, 25}, {5, 5}},
+                             {{{1, 5}, {1.5, 10}}, {{4.5, 10}, {5, 5}}}},
+                    ClipCase{"CrossesTheWholeBox", {{-10, 5}, {20, 5}}, {{{0, 5}, {10, 5}}}},
+                    ClipCase{"OnTheEdge", {{0, 0}, {10, 0}}, {{{0, 0}, {10, 0}}}},
+                    ClipCase{"PassesTheCornerOutside", {{-2, 9}, {2, 13}}, {}},
+                    ClipCase{"OnePoint", {{5, 5}}, {}},
+                    ClipCase{"Vertical", {{5, -5}, {5, 15}}, {{{5, 0}, {5, 10}}}}),
+    [](const testing::TestParamInfo<ClipCase>& info) { return info.param.name; });
+
 } // namespace

@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,13 @@ std::string resultsText(const std::vector<SampleRow>& series) {
         text += " \r\n \r\n \r\n \r\n \r\n";
     }
     return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 class PointViewerTest : public ScratchFolderTest {
@@ -288,6 +297,9 @@ TEST_F(PointViewerTest, ExportsWriteWhatIsShownAndLeaveTheWorkingDirectory) {
     const std::string svg = readFileBytes(path("wykres.svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos) << svg.substr(0, 200);
     EXPECT_NE(svg.find("Punkty nr 1, 4, 5"), std::string::npos);
+    // Each line one path, not one short line per segment.
+    EXPECT_LT(occurrences(svg, "<polyline"), 100);
+    EXPECT_GE(occurrences(svg, "<path"), 3);
     EXPECT_EQ(QDir::currentPath(), startDir);
 
     ASSERT_EQ(mPlatform.exportRequests.size(), 5u);
@@ -302,6 +314,36 @@ TEST_F(PointViewerTest, ExportsWriteWhatIsShownAndLeaveTheWorkingDirectory) {
     EXPECT_TRUE(mPlatform.boxes[0].text.startsWith("Cannot create file \"" +
                                                    qpath("brak/wykres.csv") + "\""))
         << mPlatform.boxes[0].text.toStdString();
+}
+
+TEST_F(PointViewerTest, AnSvgOfAZoomedChartDrawsNothingOutsideThePicture) {
+    open(1);
+    // About a third of the samples and of the values on show: most of the
+    // line runs out of the plot.
+    turnWheel({750, 0}, 600);
+    mPlatform.exportAnswers = {qpath("zoom.svg")};
+    click("exportSvg");
+    const std::string svg = readFileBytes(path("zoom.svg"));
+    // Every point of every path lies in the picture of the view.
+    const double width = view().width();
+    const double height = view().height();
+    std::size_t points = 0;
+    for (std::size_t at = svg.find(" d=\""); at != std::string::npos;
+         at = svg.find(" d=\"", at + 1)) {
+        const std::size_t end = svg.find('"', at + 4);
+        std::string d = svg.substr(at + 4, end - at - 4);
+        std::replace_if(
+            d.begin(), d.end(),
+            [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == ','; }, ' ');
+        std::istringstream numbers(d);
+        for (double x = 0, y = 0; numbers >> x >> y; ++points) {
+            EXPECT_GE(x, 0);
+            EXPECT_LE(x, width);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(y, height);
+        }
+    }
+    EXPECT_GT(points, 100u);
 }
 
 TEST_F(PointViewerTest, AModuleFromThisPointIsWhatPointKGives) {
