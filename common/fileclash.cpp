@@ -21,6 +21,8 @@ FileKey fileKey(const std::string& path) {
     namespace fs = std::filesystem;
     if (std::optional<os::FileIdentity> identity = os::fileIdentity(path))
         return {identity, {}};
+    if (std::optional<os::NewFilePlace> place = os::newFilePlace(path))
+        return {place->folder, os::nameAsCompared(place->name)};
     // Walked up by the text of the full path: the system resolves ".." after
     // a link physically, and so does the look at each folder on the way.
     fs::path at = os::toPath(os::fullPath(path));

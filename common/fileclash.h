@@ -12,10 +12,12 @@
 // of their names.
 
 // What a name leads to. An existing file is its identity (os::fileIdentity),
-// whatever name reaches it; a name that leads to nothing yet is the nearest
-// existing folder on its way with the rest of the name as the file system
-// compares names (os::nameAsCompared), so that two names of a file still to
-// be made meet as well.
+// whatever name reaches it; a name that leads to nothing yet is the folder
+// a save would make it in with its name there (os::newFilePlace: a link to
+// nothing is the name it leads to), or else the nearest existing folder on
+// its way with the rest of the name, as the file system compares names
+// (os::nameAsCompared), so that two names of a file still to be made meet
+// as well.
 struct FileKey {
     std::optional<os::FileIdentity> found;
     std::string rest;

@@ -202,9 +202,24 @@ struct FileIdentity {
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 // The identity of what `path` leads to, links followed; empty when nothing
-// is found there (or it cannot be looked at). A device name is never opened
-// for it on Windows.
+// is found there (or it cannot be looked at). On POSIX a path of any
+// length, as the loads and saves (InputFile, saveFile) take it. A device
+// name is never opened for it on Windows.
 std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// Where a save of `path` would make its file when there is none yet and the
+// path's text does not tell (fileKey reads the rest from it): through a link
+// to nothing at its end, the name the link leads to, at the end of a chain,
+// since a save finds the file there once another save has made it; a path
+// too long for the system to take whole, walked as the save walks it. The
+// folder the file would be made in and its name there; empty otherwise.
+// Always empty on Windows, where a save puts its new file in a link's own
+// place.
+struct NewFilePlace {
+    FileIdentity folder;
+    std::string name;
+};
+std::optional<NewFilePlace> newFilePlace(const std::string& path);
 
 // A part of a path as the file system compares names: on Windows in upper
 // case by the invariant rules, as NTFS and FAT fold letter case; elsewhere

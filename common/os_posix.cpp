@@ -211,6 +211,9 @@ std::vector<std::string> partsOf(std::string_view path) {
 enum class Walk {
     Load, // follows it; a link to nothing is "No such file or directory"
     Save, // follows it; a link to nothing is itself replaced by the new file
+    // follows it; a link to nothing ends at the name it leads to, where a
+    // save finds the file once it has been made
+    Reach,
 };
 
 // Walks `path` from the working folder (or the root) one part at a time as
@@ -259,7 +262,7 @@ int walk(const std::string& path, Walk mode, Place& place) {
         }
         struct stat entry {};
         if (::fstatat(dir.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && linkDir.valid())
+            if (errno == ENOENT && linkDir.valid() && (mode != Walk::Reach || !last))
                 return missing();
             if (errno != ENOENT || !last)
                 return errno;
@@ -633,6 +636,10 @@ int placeOfOpenFile(Place& place) {
     return 0;
 }
 
+os::FileIdentity identityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
+}
+
 } // namespace
 
 namespace os {
@@ -900,11 +907,33 @@ void setSaveFaults(const SaveFaults& faults) noexcept {
 namespace os {
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    // The kernel's own look, a path too long for it walked as the loads and
+    // saves walk it. Both find the same file; only another user's link in a
+    // shared sticky folder is followed here and refused there, where the
+    // save then fails on its own. (A walk of every name would take the check
+    // of 30,000 files several times as long.)
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::stat(path.c_str(), &info) == 0)
+        return identityOf(info);
+    if (errno != ENAMETOOLONG)
         return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), 0,
-                        static_cast<std::uint64_t>(info.st_ino)};
+    Place place;
+    if (walk(path, Walk::Load, place) != 0 || !place.exists)
+        return std::nullopt;
+    return identityOf(place.info);
+}
+
+std::optional<NewFilePlace> newFilePlace(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 ? !S_ISLNK(info.st_mode) : errno != ENAMETOOLONG)
+        return std::nullopt;
+    Place place;
+    if (walk(path, Walk::Reach, place) != 0 || place.exists)
+        return std::nullopt;
+    struct stat folder {};
+    if (::fstat(place.dir.get(), &folder) != 0)
+        return std::nullopt;
+    return NewFilePlace{identityOf(folder), place.name};
 }
 
 std::string nameAsCompared(std::string_view name) {

@@ -691,6 +691,10 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
                         (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow};
 }
 
+std::optional<NewFilePlace> newFilePlace(const std::string&) {
+    return std::nullopt;
+}
+
 std::string nameAsCompared(std::string_view name) {
     const std::wstring text = wide(name);
     if (text.empty())

@@ -40,6 +40,35 @@ TEST_F(LinkedNames, ALinkToTheFileOrToItsFolderLeadsToTheFile) {
     EXPECT_EQ(fileKey(path("to-a/new.mod")), fileKey(path("a/new.mod")));
 }
 
+// A link to nothing is followed by a save once something has made the file
+// it names: it is that name, at the end of a chain.
+TEST_F(LinkedNames, ALinkToNothingIsTheNameItLeadsTo) {
+    fs::create_directory(mDir / "a");
+    fs::create_symlink("a/new.mod", mDir / "to-new.mod");
+    fs::create_symlink("to-new.mod", mDir / "to-to-new.mod");
+    fs::create_symlink(mDir / "a/../a/new.mod", mDir / "a/absolute.mod");
+
+    const FileKey file = fileKey(path("a/new.mod"));
+    EXPECT_EQ(fileKey(path("to-new.mod")), file);
+    EXPECT_EQ(fileKey(path("to-to-new.mod")), file);
+    EXPECT_EQ(fileKey(path("a/absolute.mod")), file);
+    EXPECT_NE(fileKey(path("a/other.mod")), file);
+}
+
+// The kernel takes no path of PATH_MAX bytes or more, a load and a save
+// walk any: the check reaches what they reach.
+TEST_F(LinkedNames, APathOfAnyLengthLeadsToItsFile) {
+    fs::create_directory(mDir / "a");
+    writeFileBytes(path("a/f.mod"), "x");
+    std::string longer = path("a");
+    while (longer.size() < 3 * 4096)
+        longer += "/.";
+
+    EXPECT_EQ(fileKey(longer + "/f.mod"), fileKey(path("a/f.mod")));
+    EXPECT_EQ(fileKey(longer + "/new.mod"), fileKey(path("a/new.mod")));
+    EXPECT_EQ(fileKey(longer + "/nodir/new.mod"), fileKey(path("a/nodir/new.mod")));
+}
+
 // Each case prepares the target; the look before the save must give the
 // very message the save gives, and leave everything as it was.
 struct TargetCase {

@@ -40,6 +40,47 @@ TEST_F(BatchConvert, ALinkToAnInputOrToItsFolderIsTheInput) {
     EXPECT_EQ(filesUnder(), before);
 }
 
+// The outputs are saved one after another: a link to nothing named as one
+// of them leads, by its save, into the file an earlier save has just made.
+TEST_F(BatchConvert, ALinkToNothingIsTheOutputItLeadsTo) {
+    writeCase("a", threePoints());
+    fs::create_symlink("new.mod", mDir / "a/dangling");
+    fs::create_symlink("dangling", mDir / "a/chain");
+    const std::vector<std::string> before = filesUnder();
+
+    for (const char* samples : {"a/dangling", "a/chain"}) {
+        EXPECT_EQ(run({"--output", path("a/new.mod"), "--samples", path(samples),
+                       path("a/FT01.F85")}),
+                  2);
+        EXPECT_EQ(mErr.str(), "velunor-convert: moduł dla '" + path("a/FT01.F85") +
+                                  "' i próbki dla '" + path("a/FT01.F85") +
+                                  "' trafiłyby do tego samego pliku '" + path("a/new.mod") +
+                                  "'; niczego nie zapisano\n");
+    }
+    EXPECT_EQ(filesUnder(), before);
+}
+
+// The kernel takes no path of 4096 bytes or more, but the loads and saves
+// walk one of any length: the check must find the same files through it.
+TEST_F(BatchConvert, APathOfAnyLengthIsCheckedLikeAShortOne) {
+    writeCase("a", threePoints());
+    std::string longer = path("a");
+    while (longer.size() < 2 * 4096)
+        longer += "/.";
+    const std::vector<std::string> before = filesUnder();
+
+    EXPECT_EQ(run({"--output", longer + "/FT01.F85", path("a/FT01.F85")}), 2);
+    EXPECT_NE(mErr.str().find(" nadpisałby plik wyników "), std::string::npos) << mErr.str();
+    EXPECT_EQ(run({"--output", path("a/FT01.F85"), longer + "/FT01.F85"}), 2);
+    EXPECT_NE(mErr.str().find(" nadpisałby plik wyników "), std::string::npos) << mErr.str();
+    EXPECT_EQ(run({"--output", longer + "/new.mod", "--samples", path("a/new.mod"),
+                   path("a/FT01.F85")}),
+              2);
+    EXPECT_NE(mErr.str().find(" trafiłyby do tego samego pliku "), std::string::npos) << mErr.str();
+    EXPECT_EQ(readFileBytes(path("a/FT01.F85")), threePoints());
+    EXPECT_EQ(filesUnder(), before);
+}
+
 // A bind mount shows one folder under two names; device and inode say that
 // the files are the same. Made in a mount namespace of the test's own.
 TEST_F(BatchConvert, AFolderBoundOverAnotherShowsTheSameFiles) {
