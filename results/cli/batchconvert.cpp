@@ -1,6 +1,7 @@
 #include "results/cli/batchconvert.h"
 
 #include "common/apptext.h"
+#include "common/devicename.h"
 #include "common/fileclash.h"
 #include "common/fileerror.h"
 #include "common/os.h"
@@ -199,6 +200,14 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         inSystemForm(options.templatePath.value_or(besideResults(results, kTemplateFileName)));
     const std::string folder = inSystemForm(*options.allPointsFolder);
     try {
+        // A folder on a device name would be the device, as a file would.
+        std::string named = folder;
+        while (named.size() > 1 && (named.back() == '/' || named.back() == '\\'))
+            named.pop_back();
+        if (const std::optional<std::string> refusal = deviceNameRefusal(named))
+            throw UsageError{"folder modułów wszystkich punktów: " + *refusal +
+                                 "; niczego nie zapisano",
+                             false};
         const AllPointsResult all = convertAllPoints(
             results, moduleTemplate, folder, programVersion(), [&](const ResultsIndex& index) {
                 std::vector<Job> jobs;

@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--output", "PRN", "FT01.F85"},
                       std::vector<std::string>{"--output", "LPT1", "FT01.F85"},
                       std::vector<std::string>{"--samples", "Nul.csv", "FT01.F85"},
-                      std::vector<std::string>{"--output", "podfolder\\Aux.Mod", "FT01.F85"}));
+                      std::vector<std::string>{"--output", "podfolder\\Aux.Mod", "FT01.F85"},
+                      std::vector<std::string>{"--all-points", "AUX", "FT01.F85"},
+                      std::vector<std::string>{"--all-points", "moduly\\Com1.d\\", "FT01.F85"}));
 
 TEST_F(WindowsConvert, TheDeviceRefusalNamesTheOutputAndTheDevice) {
     EXPECT_EQ(run({"--output", "com1.mod", "FT01.F85"}), 2);
