@@ -1,6 +1,8 @@
 #include "results/conversion.h"
 
+#include "common/fileclash.h"
 #include "common/filereader.h"
+#include "common/os.h"
 #include "common/strtoint.h"
 #include "common/usererror.h"
 #include "results/seriesreader.h"
@@ -125,6 +127,13 @@ std::string noSamplesReason(NoSamples missing, const std::string& templatePath,
                " nie ma żadnej próbki";
     }
     return {};
+}
+
+void refuseModuleOverInput(const std::string& resultsPath, const std::string& templatePath,
+                           const std::string& modulePath) {
+    if (const std::optional<std::string> clash = fileUseClash(
+            {{modulePath, "moduł", true}, {resultsPath, "plik wyników"}, {templatePath, "szablon"}}))
+        throw UserError("Nie można zapisać pliku \"" + os::fullPath(modulePath) + "\": " + *clash);
 }
 
 ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,

@@ -103,6 +103,15 @@ NoSamples noSamplesIn(const ConversionResult& result) noexcept;
 std::string noSamplesReason(NoSamples missing, const std::string& templatePath,
                             std::string_view templateName, int modulePoint = 1);
 
+// Throws UserError when the module saved to `modulePath` would replace the
+// results file or the template it is made from, by whatever names (a results
+// file that is itself the module's name, a hard link or a link to it), so
+// that the conversion destroys no file it reads: "Nie można zapisać pliku
+// \"<module>\": moduł nadpisałby plik wyników '<results>'; niczego nie
+// zapisano". Nothing is read or written.
+void refuseModuleOverInput(const std::string& resultsPath, const std::string& templatePath,
+                           const std::string& modulePath);
+
 // The whole conversion on files, by the same rules: reads `resultsPath` as a
 // stream only as far as its series reach (so a file of any size converts
 // when its first series do), loads `templatePath`, converts, and saves the

@@ -74,6 +74,7 @@ void TForm3::convert() {
     const std::optional<std::string> resultsPath = runOpenDialog(mWizard.platform, this);
     if (!resultsPath)
         return;
+    refuseModuleOverInput(*resultsPath, kTemplateFileName, kModuleFileName);
     const ConversionResult result =
         convertResultFiles(*resultsPath, kTemplateFileName, kModuleFileName);
     mCharts = chartShapes(result.samples);

@@ -232,6 +232,49 @@ protected:
     }
 };
 
+// The results step saves the module beside the chosen results file: a file
+// it reads must not be the one it writes.
+struct ModuleOverInputCase {
+    const char* name;
+    const char* results;
+    const char* linkedAsModule; // made a hard link named as the module
+    const char* replaced;       // the role and file the module would replace; "": none
+    const char* replacedFile;
+};
+
+class ModuleOverInput : public ScratchFolderTest,
+                        public testing::WithParamInterface<ModuleOverInputCase> {};
+
+TEST_P(ModuleOverInput, IsRefusedBeforeAnythingIsReadOrWritten) {
+    const ModuleOverInputCase& c = GetParam();
+    writeFileBytes(path(c.results), "results");
+    writeFileBytes(path("pusty.mod"), "template");
+    if (*c.linkedAsModule)
+        fs::create_hard_link(path(c.linkedAsModule), path("transit.mod"));
+    const std::string message =
+        errorOf([&] { refuseModuleOverInput(path(c.results), path("pusty.mod"), path("transit.mod")); });
+    if (!*c.replaced)
+        EXPECT_EQ(message, "(no error)");
+    else
+        EXPECT_EQ(message, "Nie można zapisać pliku \"" + path("transit.mod") +
+                               "\": moduł nadpisałby " + c.replaced + " '" +
+                               path(c.replacedFile) + "'; niczego nie zapisano");
+    EXPECT_EQ(readFileBytes(path(c.results)), "results");
+    EXPECT_EQ(readFileBytes(path("pusty.mod")), "template");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleOverInput,
+    testing::Values(
+        ModuleOverInputCase{"ResultsNamedAsTheModule", "transit.mod", "", "plik wyników",
+                            "transit.mod"},
+        ModuleOverInputCase{"ResultsLinkedAsTheModule", "FT01.F85", "FT01.F85", "plik wyników",
+                            "FT01.F85"},
+        ModuleOverInputCase{"TemplateLinkedAsTheModule", "FT01.F85", "pusty.mod", "szablon",
+                            "pusty.mod"},
+        ModuleOverInputCase{"OwnFiles", "FT01.F85", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {
     const fs::path data = fs::path(VELUNOR_RESULTS_TEST_DATA) / "several-points";
     fs::copy_file(data / "FT01.F85", path("FT01.F85"));

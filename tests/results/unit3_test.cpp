@@ -125,6 +125,22 @@ TEST_F(Form3Test, AMissingTemplateIsShownAndWritesNothing) {
     EXPECT_FALSE(mForm->hasCharts());
 }
 
+// The module is saved as transit.mod beside the chosen file: a results file
+// of that name would be replaced by its own module.
+TEST_F(Form3Test, AResultsFileNamedAsTheModuleIsRefusedAndKept) {
+    writeFileBytes(path("pusty.mod"), templateText(19));
+    writeFileBytes(path("transit.mod"), twoPointResults());
+    mPlatform.openAnswers.push_back(qpath("transit.mod"));
+    showAndConvert();
+
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].text, "Nie można zapisać pliku \"" + qpath("transit.mod") +
+                                    "\": moduł nadpisałby plik wyników '" + qpath("transit.mod") +
+                                    "'; niczego nie zapisano.");
+    EXPECT_EQ(readFileBytes(path("transit.mod")), twoPointResults());
+    EXPECT_FALSE(mForm->hasCharts());
+}
+
 TEST_F(Form3Test, AFileWithoutSeriesIsShownAndDalejStillLeadsOn) {
     writeFileBytes(path("pusty.mod"), templateText(19));
     writeFileBytes(path("FT01.F85"), "no series here\r\n");
