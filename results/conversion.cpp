@@ -131,8 +131,9 @@ std::string noSamplesReason(NoSamples missing, const std::string& templatePath,
 
 void refuseModuleOverInput(const std::string& resultsPath, const std::string& templatePath,
                            const std::string& modulePath) {
-    if (const std::optional<std::string> clash = fileUseClash(
-            {{modulePath, "moduł", true}, {resultsPath, "plik wyników"}, {templatePath, "szablon"}}))
+    if (const std::optional<std::string> clash = fileUseClash({{modulePath, "moduł", true},
+                                                               {resultsPath, "plik wyników"},
+                                                               {templatePath, "szablon"}}))
         throw UserError("Nie można zapisać pliku \"" + os::fullPath(modulePath) + "\": " + *clash);
 }
 

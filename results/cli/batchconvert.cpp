@@ -205,9 +205,8 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         while (named.size() > 1 && (named.back() == '/' || named.back() == '\\'))
             named.pop_back();
         if (const std::optional<std::string> refusal = deviceNameRefusal(named))
-            throw UsageError{"folder modułów wszystkich punktów: " + *refusal +
-                                 "; niczego nie zapisano",
-                             false};
+            throw UsageError{
+                "folder modułów wszystkich punktów: " + *refusal + "; niczego nie zapisano", false};
         const AllPointsResult all = convertAllPoints(
             results, moduleTemplate, folder, programVersion(), [&](const ResultsIndex& index) {
                 std::vector<Job> jobs;

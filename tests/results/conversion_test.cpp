@@ -251,28 +251,27 @@ TEST_P(ModuleOverInput, IsRefusedBeforeAnythingIsReadOrWritten) {
     writeFileBytes(path("pusty.mod"), "template");
     if (*c.linkedAsModule)
         fs::create_hard_link(path(c.linkedAsModule), path("transit.mod"));
-    const std::string message =
-        errorOf([&] { refuseModuleOverInput(path(c.results), path("pusty.mod"), path("transit.mod")); });
+    const std::string message = errorOf(
+        [&] { refuseModuleOverInput(path(c.results), path("pusty.mod"), path("transit.mod")); });
     if (!*c.replaced)
         EXPECT_EQ(message, "(no error)");
     else
         EXPECT_EQ(message, "Nie można zapisać pliku \"" + path("transit.mod") +
-                               "\": moduł nadpisałby " + c.replaced + " '" +
-                               path(c.replacedFile) + "'; niczego nie zapisano");
+                               "\": moduł nadpisałby " + c.replaced + " '" + path(c.replacedFile) +
+                               "'; niczego nie zapisano");
     EXPECT_EQ(readFileBytes(path(c.results)), "results");
     EXPECT_EQ(readFileBytes(path("pusty.mod")), "template");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleOverInput,
-    testing::Values(
-        ModuleOverInputCase{"ResultsNamedAsTheModule", "transit.mod", "", "plik wyników",
-                            "transit.mod"},
-        ModuleOverInputCase{"ResultsLinkedAsTheModule", "FT01.F85", "FT01.F85", "plik wyników",
-                            "FT01.F85"},
-        ModuleOverInputCase{"TemplateLinkedAsTheModule", "FT01.F85", "pusty.mod", "szablon",
-                            "pusty.mod"},
-        ModuleOverInputCase{"OwnFiles", "FT01.F85", "", "", ""}),
+    testing::Values(ModuleOverInputCase{"ResultsNamedAsTheModule", "transit.mod", "",
+                                        "plik wyników", "transit.mod"},
+                    ModuleOverInputCase{"ResultsLinkedAsTheModule", "FT01.F85", "FT01.F85",
+                                        "plik wyników", "FT01.F85"},
+                    ModuleOverInputCase{"TemplateLinkedAsTheModule", "FT01.F85", "pusty.mod",
+                                        "szablon", "pusty.mod"},
+                    ModuleOverInputCase{"OwnFiles", "FT01.F85", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultFiles, SeveralPointsGiveTheExpectedModule) {

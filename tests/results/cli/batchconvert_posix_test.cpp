@@ -49,9 +49,9 @@ TEST_F(BatchConvert, ALinkToNothingIsTheOutputItLeadsTo) {
     const std::vector<std::string> before = filesUnder();
 
     for (const char* samples : {"a/dangling", "a/chain"}) {
-        EXPECT_EQ(run({"--output", path("a/new.mod"), "--samples", path(samples),
-                       path("a/FT01.F85")}),
-                  2);
+        EXPECT_EQ(
+            run({"--output", path("a/new.mod"), "--samples", path(samples), path("a/FT01.F85")}),
+            2);
         EXPECT_EQ(mErr.str(), "velunor-convert: moduł dla '" + path("a/FT01.F85") +
                                   "' i próbki dla '" + path("a/FT01.F85") +
                                   "' trafiłyby do tego samego pliku '" + path("a/new.mod") +
@@ -73,9 +73,9 @@ TEST_F(BatchConvert, APathOfAnyLengthIsCheckedLikeAShortOne) {
     EXPECT_NE(mErr.str().find(" nadpisałby plik wyników "), std::string::npos) << mErr.str();
     EXPECT_EQ(run({"--output", path("a/FT01.F85"), longer + "/FT01.F85"}), 2);
     EXPECT_NE(mErr.str().find(" nadpisałby plik wyników "), std::string::npos) << mErr.str();
-    EXPECT_EQ(run({"--output", longer + "/new.mod", "--samples", path("a/new.mod"),
-                   path("a/FT01.F85")}),
-              2);
+    EXPECT_EQ(
+        run({"--output", longer + "/new.mod", "--samples", path("a/new.mod"), path("a/FT01.F85")}),
+        2);
     EXPECT_NE(mErr.str().find(" trafiłyby do tego samego pliku "), std::string::npos) << mErr.str();
     EXPECT_EQ(readFileBytes(path("a/FT01.F85")), threePoints());
     EXPECT_EQ(filesUnder(), before);
