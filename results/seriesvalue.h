@@ -42,10 +42,11 @@ public:
     template <class Take> void push(std::string_view field, Take&& take) {
         if (mCount == kHeld) {
             take(mHeld[mFirst].view());
-            mFirst = (mFirst + 1) % kHeld;
+            mFirst = next(mFirst);
             --mCount;
         }
-        Field& held = mHeld[(mFirst + mCount) % kHeld];
+        const std::size_t free = mFirst + mCount;
+        Field& held = mHeld[free < kHeld ? free : free - kHeld];
         held.size = field.size() < held.bytes.size() ? field.size() : held.bytes.size();
         if (held.size > 0)
             std::memcpy(held.bytes.data(), field.data(), held.size);
@@ -55,7 +56,7 @@ public:
     template <class Take> void flush(Take&& take) {
         for (; mCount > 0; --mCount) {
             take(mHeld[mFirst].view());
-            mFirst = (mFirst + 1) % kHeld;
+            mFirst = next(mFirst);
         }
         mFirst = 0;
     }
@@ -66,6 +67,7 @@ public:
 
 private:
     static constexpr std::size_t kHeld = 5;
+    static std::size_t next(std::size_t slot) noexcept { return slot + 1 == kHeld ? 0 : slot + 1; }
     struct Field {
         std::array<char, 9> bytes{};
         std::size_t size = 0;
