@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -52,6 +53,49 @@ protected:
     std::size_t entries(const std::string& folder) const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+
+    // The victim's folder "mine", given to the unprivileged user (and closed
+    // to others when `privateMine`), beside "shared", a world-writable sticky
+    // folder that root owns.
+    struct SharedFolders {
+        std::string mine;
+        std::string shared;
+    };
+    SharedFolders makeSharedFolders(bool privateMine) const {
+        const SharedFolders folders{path("mine"), path("shared")};
+        fs::create_directory(folders.mine);
+        fs::create_directory(folders.shared);
+        if (privateMine)
+            ::chmod(folders.mine.c_str(), 0700);
+        ::chmod(folders.shared.c_str(), 01777);
+        giveToUnprivilegedUser(folders.mine);
+        return folders;
+    }
+
+    // Writes `target` with the earlier text, then saves `newBytes` over it
+    // in a child, over and over, killed after each of a few delays; `check`
+    // sees each delay after the kill. Without unnamed files when `named`.
+    void killSavesMidway(const std::string& target, const std::string& newBytes, bool named,
+                         const std::function<void(int delayMs)>& check) const {
+        for (const int delayMs : {1, 3, 7, 15, 31}) {
+            writeFileBytes(target, kEarlier);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (named)
+                    os::setSaveFaults({.noUnnamedFiles = true});
+                for (;;)
+                    saveFileSafely(target, newBytes);
+            }
+            ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const std::string now = readFileBytes(target);
+            EXPECT_TRUE(now == kEarlier || now == newBytes) << "after " << delayMs << " ms";
+            check(delayMs);
+        }
     }
 };
 
@@ -185,24 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SmallDiskCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SaveSafety, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileAndNothingElse) {
-    const std::string target = path("transit.mod");
-    const std::string newBytes(8u << 20, 'n');
-    for (const int delayMs : {1, 3, 7, 15, 31}) {
-        writeFileBytes(target, kEarlier);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (;;)
-                saveFileSafely(target, newBytes);
-        }
-        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const std::string now = readFileBytes(target);
-        EXPECT_TRUE(now == kEarlier || now == newBytes) << "after " << delayMs << " ms";
+    killSavesMidway(path("transit.mod"), std::string(8u << 20, 'n'), false, [&](int delayMs) {
         EXPECT_EQ(entries(mDir.string()), 1u) << "a temporary was left after " << delayMs << " ms";
-    }
+    });
 }
 
 TEST_F(SaveSafety, AReplacedFileKeepsItsOwnerAndGroup) {
@@ -224,14 +253,11 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
         GTEST_SKIP() << "planting another user's link needs root";
     // The victim's files, and a world-writable sticky folder where a third
     // user planted a link to one of them.
-    const std::string mine = path("mine");
-    const std::string shared = path("shared");
-    fs::create_directory(mine);
-    fs::create_directory(shared);
-    ::chmod(shared.c_str(), 01777);
+    const SharedFolders folders = makeSharedFolders(false);
+    const std::string& mine = folders.mine;
+    const std::string& shared = folders.shared;
     writeFileBytes(mine + "/data", "the victim's data");
     writeFileBytes(mine + "/own.mod", kEarlier);
-    giveToUnprivilegedUser(mine);
     giveToUnprivilegedUser(mine + "/data");
     giveToUnprivilegedUser(mine + "/own.mod");
     fs::create_symlink(mine + "/data", shared + "/transit.mod");
@@ -259,13 +285,9 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
 TEST_F(SaveSafety, AFolderIsMadeThroughALinkOnlyWhereTheStickyFolderRuleAllows) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting another user's link needs root";
-    const std::string mine = path("mine");
-    const std::string shared = path("shared");
-    fs::create_directory(mine);
-    fs::create_directory(shared);
-    ::chmod(mine.c_str(), 0700);
-    ::chmod(shared.c_str(), 01777);
-    giveToUnprivilegedUser(mine);
+    const SharedFolders folders = makeSharedFolders(true);
+    const std::string& mine = folders.mine;
+    const std::string& shared = folders.shared;
     fs::create_symlink(mine, shared + "/planted");
     ASSERT_EQ(::lchown((shared + "/planted").c_str(), 4242, 4242), 0);
     fs::create_symlink(mine, shared + "/own");
@@ -310,14 +332,10 @@ TEST_P(LinksAlongThePath, AreFollowedOnlyWhenTheStickyFolderRuleAllows) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting another user's link needs root";
     const LinkPathCase& c = GetParam();
-    const std::string mine = path("mine");
-    const std::string shared = path("shared");
-    fs::create_directory(mine);
-    fs::create_directory(shared);
-    ::chmod(mine.c_str(), 0700);
-    ::chmod(shared.c_str(), 01777);
+    const SharedFolders folders = makeSharedFolders(true);
+    const std::string& mine = folders.mine;
+    const std::string& shared = folders.shared;
     writeFileBytes(mine + "/transit.mod", kEarlier);
-    giveToUnprivilegedUser(mine);
     giveToUnprivilegedUser(mine + "/transit.mod");
     for (const PlantedLink& link : c.links) {
         std::string target = link.target;
@@ -420,23 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveSafety,
        WithoutUnnamedFilesAKilledSaveLeavesTheEarlierOrTheNewFileAndTheNextSaveClearsUp) {
     const std::string target = path("transit.mod");
-    const std::string newBytes(8u << 20, 'n');
-    for (const int delayMs : {1, 3, 7, 15, 31}) {
-        writeFileBytes(target, kEarlier);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            os::setSaveFaults({.noUnnamedFiles = true});
-            for (;;)
-                saveFileSafely(target, newBytes);
-        }
-        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const std::string now = readFileBytes(target);
-        EXPECT_TRUE(now == kEarlier || now == newBytes) << "after " << delayMs << " ms";
-    }
+    ASSERT_NO_FATAL_FAILURE(killSavesMidway(target, std::string(8u << 20, 'n'), true, [](int) {}));
     // What the kills left, and a user's file that only looks like it.
     writeFileBytes(path(".transit.mod.zapis-velunor.kopia"), "the user's");
     os::setSaveFaults({.noUnnamedFiles = true});
