@@ -15,6 +15,7 @@
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <poll.h>
 #include <sys/wait.h>
@@ -39,49 +40,55 @@ Bool damageToEvent(Display*, XEvent* event, xEvent* wire) {
     return True;
 }
 
-// Xlib's request macros name the display "dpy".
-bool queryDamageVersion(Display* dpy) {
+// Sends one DAMAGE request: `Request` is its wire form, `minor` its number
+// in the extension and `size` its length on the wire (its sz_ constant);
+// `fill` sets the fields of its own. A given `reply` is waited for before
+// the display is unlocked. Xlib's request macros name the display "dpy".
+template <class Request, class Fill>
+Status sendDamageRequest(Display* dpy, int minor, std::size_t size, Fill fill,
+                         xReply* reply = nullptr) {
     LockDisplay(dpy);
-    xDamageQueryVersionReq* request = nullptr;
-    GetReq(DamageQueryVersion, request);
+    auto* request = static_cast<Request*>(_XGetRequest(dpy, static_cast<CARD8>(minor), size));
     request->reqType = static_cast<CARD8>(gDamageOpcode);
-    request->damageReqType = X_DamageQueryVersion;
-    request->majorVersion = DAMAGE_MAJOR;
-    request->minorVersion = DAMAGE_MINOR;
-    xDamageQueryVersionReply reply{};
-    const Status ok = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
+    request->damageReqType = static_cast<CARD8>(minor);
+    fill(*request);
+    const Status ok = reply ? _XReply(dpy, reply, 0, xTrue) : 1;
     UnlockDisplay(dpy);
     SyncHandle();
-    return ok != 0;
+    return ok;
+}
+
+bool queryDamageVersion(Display* dpy) {
+    xDamageQueryVersionReply reply{};
+    return sendDamageRequest<xDamageQueryVersionReq>(
+               dpy, X_DamageQueryVersion, sz_xDamageQueryVersionReq,
+               [](xDamageQueryVersionReq& request) {
+                   request.majorVersion = DAMAGE_MAJOR;
+                   request.minorVersion = DAMAGE_MINOR;
+               },
+               reinterpret_cast<xReply*>(&reply)) != 0;
 }
 
 XID watchDamage(Display* dpy, Window window) {
-    LockDisplay(dpy);
-    xDamageCreateReq* request = nullptr;
-    GetReq(DamageCreate, request);
-    request->reqType = static_cast<CARD8>(gDamageOpcode);
-    request->damageReqType = X_DamageCreate;
-    const XID damage = XAllocID(dpy);
-    request->damage = static_cast<CARD32>(damage);
-    request->drawable = static_cast<CARD32>(window);
-    request->level = XDamageReportNonEmpty;
-    UnlockDisplay(dpy);
-    SyncHandle();
+    XID damage = 0;
+    sendDamageRequest<xDamageCreateReq>(dpy, X_DamageCreate, sz_xDamageCreateReq,
+                                        [&](xDamageCreateReq& request) {
+                                            damage = XAllocID(dpy);
+                                            request.damage = static_cast<CARD32>(damage);
+                                            request.drawable = static_cast<CARD32>(window);
+                                            request.level = XDamageReportNonEmpty;
+                                        });
     return damage;
 }
 
 // Empties the damage gathered so far, so that the next report is new.
 void clearDamage(Display* dpy, XID damage) {
-    LockDisplay(dpy);
-    xDamageSubtractReq* request = nullptr;
-    GetReq(DamageSubtract, request);
-    request->reqType = static_cast<CARD8>(gDamageOpcode);
-    request->damageReqType = X_DamageSubtract;
-    request->damage = static_cast<CARD32>(damage);
-    request->repair = None;
-    request->parts = None;
-    UnlockDisplay(dpy);
-    SyncHandle();
+    sendDamageRequest<xDamageSubtractReq>(dpy, X_DamageSubtract, sz_xDamageSubtractReq,
+                                          [&](xDamageSubtractReq& request) {
+                                              request.damage = static_cast<CARD32>(damage);
+                                              request.repair = None;
+                                              request.parts = None;
+                                          });
 }
 
 // Waits until something is drawn on the screen; 0 then, 1 when the program
