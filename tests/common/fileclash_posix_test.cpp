@@ -23,8 +23,7 @@ namespace {
 class LinkedNames : public ScratchFolderTest {};
 
 TEST_F(LinkedNames, ALinkToTheFileOrToItsFolderLeadsToTheFile) {
-    fs::create_directory(mDir / "a");
-    writeFileBytes(path("a/f.mod"), "x");
+    writeFileIn("a/f.mod", "x");
     fs::create_symlink(mDir / "a", mDir / "to-a");
     fs::create_symlink(mDir / "a/f.mod", mDir / "to-f.mod");
 
@@ -58,8 +57,7 @@ TEST_F(LinkedNames, ALinkToNothingIsTheNameItLeadsTo) {
 // The kernel takes no path of PATH_MAX bytes or more, a load and a save
 // walk any: the check reaches what they reach.
 TEST_F(LinkedNames, APathOfAnyLengthLeadsToItsFile) {
-    fs::create_directory(mDir / "a");
-    writeFileBytes(path("a/f.mod"), "x");
+    writeFileIn("a/f.mod", "x");
     std::string longer = path("a");
     while (longer.size() < 3 * 4096)
         longer += "/.";

@@ -20,8 +20,7 @@ namespace {
 class WindowsNames : public ScratchFolderTest {};
 
 TEST_F(WindowsNames, EverySpellingOfAFileOrOfANewNameMeets) {
-    fs::create_directory(mDir / "Wyniki");
-    writeFileBytes(path("Wyniki/Transit.mod"), "x");
+    writeFileIn("Wyniki/Transit.mod", "x");
 
     const FileKey file = fileKey(path("Wyniki/Transit.mod"));
     ASSERT_TRUE(file.found);

@@ -142,13 +142,8 @@ void PrintTo(const InPlaceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SaveInPlace : public FileTest, public testing::WithParamInterface<InPlaceCase> {
-protected:
-    void TearDown() override {
-        os::setSaveFaults({});
-        FileTest::TearDown();
-    }
-};
+class SaveInPlace : public ClearsSaveFaults<FileTest>,
+                    public testing::WithParamInterface<InPlaceCase> {};
 
 TEST_P(SaveInPlace, WritesOnlyWhenTheWriteCanGoOnAndLeavesNothingOfItsOwnOtherwise) {
     const InPlaceCase& c = GetParam();

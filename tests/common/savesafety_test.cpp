@@ -7,8 +7,7 @@
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "tests/support/childprocess.h"
-#include "tests/support/errortext.h"
-#include "tests/support/scratchfolder.h"
+#include "tests/support/filetest.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +40,13 @@ const std::string kEarlier = [] {
     return text;
 }();
 
-class SaveSafety : public ScratchFolderTest {
+class SaveSafety : public FileTest {
 protected:
     void SetUp() override {
-        ScratchFolderTest::SetUp();
+        FileTest::SetUp();
         // The unprivileged user must reach the files inside.
         fs::permissions(mDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-    }
-
-    std::size_t entries(const std::string& folder) const {
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
 
     // The victim's folder "mine", given to the unprivileged user (and closed
@@ -230,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SaveSafety, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileAndNothingElse) {
     killSavesMidway(path("transit.mod"), std::string(8u << 20, 'n'), false, [&](int delayMs) {
-        EXPECT_EQ(entries(mDir.string()), 1u) << "a temporary was left after " << delayMs << " ms";
+        EXPECT_EQ(entries(), 1u) << "a temporary was left after " << delayMs << " ms";
     });
 }
 
@@ -398,13 +392,8 @@ void PrintTo(const LongNameCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SaveUnderALongName : public SaveSafety, public testing::WithParamInterface<LongNameCase> {
-protected:
-    void TearDown() override {
-        os::setSaveFaults({});
-        SaveSafety::TearDown();
-    }
-};
+class SaveUnderALongName : public ClearsSaveFaults<SaveSafety>,
+                           public testing::WithParamInterface<LongNameCase> {};
 
 TEST_P(SaveUnderALongName, ReplacesTheFileAndLeavesNothingElse) {
     const LongNameCase& c = GetParam();
@@ -413,7 +402,7 @@ TEST_P(SaveUnderALongName, ReplacesTheFileAndLeavesNothingElse) {
     saveFileSafely(target, kEarlier);
     EXPECT_EQ(errorOf([&] { saveFileSafely(target, "new"); }), "(no error)");
     EXPECT_EQ(readFileBytes(target), "new");
-    EXPECT_EQ(entries(mDir.string()), 1u);
+    EXPECT_EQ(entries(), 1u);
 }
 
 const std::string kPolish255 = [] {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 // A new empty folder under the system's temporary folder, named `prefix`
@@ -53,6 +54,14 @@ protected:
             (mDir / std::filesystem::path(std::u8string(name.begin(), name.end())).make_preferred())
                 .u8string();
         return std::string(utf8.begin(), utf8.end());
+    }
+    // Writes `bytes` to `name` in the folder, making the folders on its
+    // way ("/" and UTF-8 as in path()).
+    void writeFileIn(const std::string& name, std::string_view bytes) const {
+        const std::filesystem::path file =
+            mDir / std::filesystem::path(std::u8string(name.begin(), name.end()));
+        std::filesystem::create_directories(file.parent_path());
+        writeFileBytes(file, bytes);
     }
     // Makes the folder the working directory, for code that takes plain
     // file names.
