@@ -19,6 +19,7 @@
 #include <functional>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -49,23 +50,10 @@ protected:
                                   fs::perms::others_read | fs::perms::others_exec);
     }
 
-    // The victim's folder "mine", given to the unprivileged user (and closed
-    // to others when `privateMine`), beside "shared", a world-writable sticky
-    // folder that root owns.
-    struct SharedFolders {
-        std::string mine;
-        std::string shared;
-    };
-    SharedFolders makeSharedFolders(bool privateMine) const {
-        const SharedFolders folders{path("mine"), path("shared")};
-        fs::create_directory(folders.mine);
-        fs::create_directory(folders.shared);
-        if (privateMine)
-            ::chmod(folders.mine.c_str(), 0700);
-        ::chmod(folders.shared.c_str(), 01777);
-        giveToUnprivilegedUser(folders.mine);
-        return folders;
-    }
+    // Writes `bytes` into the folder as a temporary of `target` with the six
+    // `letters`, as a killed save leaves one; its full path.
+    std::string writeTemporary(const std::string& target, const std::string& letters,
+                               std::string_view bytes) const;
 
     // Writes `target` with the earlier text, then saves `newBytes` over it
     // in a child, over and over, killed after each of a few delays; `check`
@@ -242,9 +230,36 @@ TEST_F(SaveSafety, AReplacedFileKeepsItsOwnerAndGroup) {
     EXPECT_EQ(readFileBytes(target), "new");
 }
 
-TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "planting another user's link needs root";
+// Links planted in a shared sticky folder by another user: only root can
+// give a link away.
+class PlantedLinks : public SaveSafety {
+protected:
+    void SetUp() override {
+        SaveSafety::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "planting another user's link needs root";
+    }
+
+    // The victim's folder "mine", given to the unprivileged user (and closed
+    // to others when `privateMine`), beside "shared", a world-writable sticky
+    // folder that root owns.
+    struct SharedFolders {
+        std::string mine;
+        std::string shared;
+    };
+    SharedFolders makeSharedFolders(bool privateMine) const {
+        const SharedFolders folders{path("mine"), path("shared")};
+        fs::create_directory(folders.mine);
+        fs::create_directory(folders.shared);
+        if (privateMine)
+            ::chmod(folders.mine.c_str(), 0700);
+        ::chmod(folders.shared.c_str(), 01777);
+        giveToUnprivilegedUser(folders.mine);
+        return folders;
+    }
+};
+
+TEST_F(PlantedLinks, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
     // The victim's files, and a world-writable sticky folder where a third
     // user planted a link to one of them.
     const SharedFolders folders = makeSharedFolders(false);
@@ -276,9 +291,7 @@ TEST_F(SaveSafety, ALinkPlantedByAnotherUserInASharedStickyFolderIsRefused) {
 
 // A folder made for the modules of all points is made where a save would go:
 // never through another user's link in a shared sticky folder.
-TEST_F(SaveSafety, AFolderIsMadeThroughALinkOnlyWhereTheStickyFolderRuleAllows) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "planting another user's link needs root";
+TEST_F(PlantedLinks, AFolderIsMadeThroughALinkOnlyWhereTheStickyFolderRuleAllows) {
     const SharedFolders folders = makeSharedFolders(true);
     const std::string& mine = folders.mine;
     const std::string& shared = folders.shared;
@@ -320,11 +333,9 @@ void PrintTo(const LinkPathCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LinksAlongThePath : public SaveSafety, public testing::WithParamInterface<LinkPathCase> {};
+class LinksAlongThePath : public PlantedLinks, public testing::WithParamInterface<LinkPathCase> {};
 
 TEST_P(LinksAlongThePath, AreFollowedOnlyWhenTheStickyFolderRuleAllows) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "planting another user's link needs root";
     const LinkPathCase& c = GetParam();
     const SharedFolders folders = makeSharedFolders(true);
     const std::string& mine = folders.mine;
@@ -456,22 +467,23 @@ std::string temporaryName(const std::string& target, const std::string& letters)
     return "." + target + ".zapis-velunor." + hex + "." + letters;
 }
 
+std::string SaveSafety::writeTemporary(const std::string& target, const std::string& letters,
+                                       std::string_view bytes) const {
+    const std::string file = path(temporaryName(target, letters));
+    writeFileBytes(file, bytes);
+    return file;
+}
+
 TEST_F(SaveSafety, ASaveRemovesOnlyTheTemporariesOfItsTargetLeftByAKilledSave) {
     const std::string target = path("transit.mod");
     writeFileBytes(target, kEarlier);
-    const std::string leftOver = path(temporaryName("transit.mod", "Ab12Cd"));
-    const std::string inUse = path(temporaryName("transit.mod", "Ij56Kl"));
-    const std::string justMade = path(temporaryName("transit.mod", "Mn78Op"));
-    const std::string otherTarget = path(temporaryName("input.f05", "Qr90St"));
-    const std::string linkedTwice = path(temporaryName("transit.mod", "Uv12Wx"));
-    const std::string notOurs = path(temporaryName("transit.mod", "too-long"));
-    writeFileBytes(leftOver, "half a module");
-    writeFileBytes(inUse, "a module being written");
-    writeFileBytes(justMade, "");
-    writeFileBytes(otherTarget, "another file's");
-    writeFileBytes(linkedTwice, "a user's link");
+    const std::string leftOver = writeTemporary("transit.mod", "Ab12Cd", "half a module");
+    const std::string inUse = writeTemporary("transit.mod", "Ij56Kl", "a module being written");
+    const std::string justMade = writeTemporary("transit.mod", "Mn78Op", "");
+    const std::string otherTarget = writeTemporary("input.f05", "Qr90St", "another file's");
+    const std::string linkedTwice = writeTemporary("transit.mod", "Uv12Wx", "a user's link");
     ASSERT_EQ(::link(linkedTwice.c_str(), path("kept").c_str()), 0);
-    writeFileBytes(notOurs, "a user's");
+    const std::string notOurs = writeTemporary("transit.mod", "too-long", "a user's");
     const int lock = ::open(inUse.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
 
@@ -497,12 +509,9 @@ TEST_F(SaveSafety, ATemporaryOfAnotherUserIsNoLeftoverOfOurs) {
     const std::string target = path("transit.mod");
     writeFileBytes(target, kEarlier);
     ASSERT_EQ(::chown(target.c_str(), kNobodyUid, kNobodyGid), 0);
-    const std::string saversOwn = path(temporaryName("transit.mod", "Ab12Cd"));
-    const std::string targetOwners = path(temporaryName("transit.mod", "Ef34Gh"));
-    const std::string anotherUsers = path(temporaryName("transit.mod", "Ij56Kl"));
-    writeFileBytes(saversOwn, "half a module");
-    writeFileBytes(targetOwners, "half a module");
-    writeFileBytes(anotherUsers, "another user's file");
+    const std::string saversOwn = writeTemporary("transit.mod", "Ab12Cd", "half a module");
+    const std::string targetOwners = writeTemporary("transit.mod", "Ef34Gh", "half a module");
+    const std::string anotherUsers = writeTemporary("transit.mod", "Ij56Kl", "another user's file");
     ASSERT_EQ(::chown(targetOwners.c_str(), kNobodyUid, kNobodyGid), 0);
     ASSERT_EQ(::chown(anotherUsers.c_str(), 4242, 4242), 0);
 
