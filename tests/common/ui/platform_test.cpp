@@ -15,10 +15,12 @@
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,22 @@ template <typename Call> void answerModal(Call&& call, std::function<void(QWidge
     runMessageLoop([&] {
         call();
         requestApplicationEnd();
+    });
+}
+
+// Runs `call` and answers the file dialog it opens: `check` looks at the
+// dialog, which must be the desktop's own wherever it has one, and the
+// dialog then takes `file`.
+template <typename Call>
+void answerFileDialog(Call&& call, const std::function<void(QFileDialog&)>& check,
+                      const QString& file) {
+    answerModal(std::forward<Call>(call), [&](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_NE(dialog, nullptr);
+        check(*dialog);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
     });
 }
 
@@ -101,19 +119,14 @@ TEST_F(FileDialogs, DesktopOpenDialogTakesATypedNameOfAMissingFile) {
     DesktopPlatform desktop;
     const QString missing = path("brak.txt");
     std::optional<QString> result;
-    answerModal([&] { result = desktop.openFileName(nullptr); },
-                [&](QWidget& modal) {
-                    auto* dialog = qobject_cast<QFileDialog*>(&modal);
-                    ASSERT_NE(dialog, nullptr);
-                    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-                    EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
-                    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
-                    EXPECT_EQ(dialog->windowTitle(), "Open");
-                    // The desktop's own dialog wherever it has one.
-                    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-                    dialog->selectFile(missing);
-                    static_cast<QDialog*>(dialog)->accept();
-                });
+    answerFileDialog([&] { result = desktop.openFileName(nullptr); },
+                     [](QFileDialog& dialog) {
+                         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+                         EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
+                         EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+                         EXPECT_EQ(dialog.windowTitle(), "Open");
+                     },
+                     missing);
     EXPECT_EQ(result, missing);
 }
 
@@ -122,18 +135,14 @@ TEST_F(FileDialogs, DesktopSaveDialogOverwritesWithoutAsking) {
     std::ofstream(existing.toStdString()) << "x";
     DesktopPlatform desktop;
     std::optional<QString> result;
-    answerModal([&] { result = desktop.saveFileName(nullptr); },
-                [&](QWidget& modal) {
-                    auto* dialog = qobject_cast<QFileDialog*>(&modal);
-                    ASSERT_NE(dialog, nullptr);
-                    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-                    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-                    EXPECT_TRUE(dialog->defaultSuffix().isEmpty());
-                    EXPECT_EQ(dialog->windowTitle(), "Save As");
-                    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-                    dialog->selectFile(existing);
-                    static_cast<QDialog*>(dialog)->accept();
-                });
+    answerFileDialog([&] { result = desktop.saveFileName(nullptr); },
+                     [](QFileDialog& dialog) {
+                         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+                         EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+                         EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+                         EXPECT_EQ(dialog.windowTitle(), "Save As");
+                     },
+                     existing);
     EXPECT_EQ(result, existing);
 }
 
