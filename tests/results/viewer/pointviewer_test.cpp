@@ -101,6 +101,13 @@ protected:
     }
     QString label(const char* name) const { return mViewer->findChild<QLabel*>(name)->text(); }
     void click(const char* name) const { mViewer->findChild<QPushButton*>(name)->click(); }
+    // Shows `point` alone and saves its module, the file question answered
+    // with `file` in the folder.
+    void saveModuleOf(int point, const std::string& file) {
+        mViewer->showPoints({point});
+        mPlatform.exportAnswers = {qpath(file)};
+        click("saveModule");
+    }
     QGraphicsSimpleTextItem* cutLabel() const {
         for (QGraphicsItem* item : chart().childItems())
             if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
@@ -361,17 +368,13 @@ TEST_F(PointViewerTest, AModuleFromThisPointIsWhatPointKGives) {
         QString::fromUtf8("Zapisano moduł punktu 5 (10 próbek) do pliku ")));
 
     // Point 1's module takes 512 of its 1500 samples, and says so.
-    mViewer->showPoints({1});
-    mPlatform.exportAnswers = {qpath("one.mod")};
-    click("saveModule");
+    saveModuleOf(1, "one.mod");
     ASSERT_EQ(mPlatform.boxes.size(), 2u);
     EXPECT_TRUE(mPlatform.boxes[1].text.contains(
         QString::fromUtf8("moduł przyjmuje 512 z 1500 próbek punktu 1")));
 
     // A point without a sample gets no module.
-    mViewer->showPoints({3});
-    mPlatform.exportAnswers = {qpath("three.mod")};
-    click("saveModule");
+    saveModuleOf(3, "three.mod");
     ASSERT_EQ(mPlatform.boxes.size(), 3u);
     EXPECT_EQ(mPlatform.boxes[2].kind, FakePlatform::Box::Error);
     EXPECT_TRUE(mPlatform.boxes[2].text.contains(
