@@ -126,6 +126,10 @@ use_wine_prefix() {
 }
 stop_wine() {
   [ -n "${wineserver:-}" ] || return 0
+  # Before use_wine_prefix the prefix in the environment is the caller's
+  # (tools/test-windows runs the other tests in the build's prefix at the
+  # same time): a test that ends that early stops no server.
+  [ "${WINEPREFIX:-}" = "$work/prefix" ] || return 0
   "$wineserver" -k 2>/dev/null
   "$wineserver" -w 2>/dev/null
   return 0
