@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The byte searches under the line readers (LineList, LineStream). This is
 // the one place that picks a faster kernel where the compiler or the C
@@ -17,25 +20,59 @@ inline const char* findByte(const char* p, const char* e, char c) {
     return hit ? static_cast<const char*>(hit) : e;
 }
 
-// The line breaks of [p, e) in order: the next CR and the next LF found are
-// kept, so that a text of many short lines is searched once for each.
+// The line breaks of [p, e) in order. Where SSE2 is there, 16 bytes are
+// looked at together and the breaks found in them are kept, so a text of
+// many short lines is read about once; elsewhere the next CR and the next
+// LF found are kept.
 class BreakFinder {
 public:
     explicit BreakFinder(const char* e) noexcept
         : mEnd(e) {}
     // The first CR or LF at `p` or after it, or `e`; `p` only moves on.
     const char* next(const char* p) noexcept {
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+        if (p >= mBlock && static_cast<std::size_t>(p - mBlock) < 16) {
+            const unsigned left = mMask & (~0u << static_cast<unsigned>(p - mBlock));
+            if (left != 0)
+                return mBlock + __builtin_ctz(left);
+            p = mBlock + 16;
+        }
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; mEnd - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+            if (mask != 0) {
+                mBlock = p;
+                mMask = mask;
+                return p + __builtin_ctz(mask);
+            }
+        }
+        for (; p < mEnd; ++p)
+            if (*p == '\r' || *p == '\n')
+                return p;
+        return mEnd;
+#else
         if (mCr < p)
             mCr = findByte(p, mEnd, '\r');
         if (mLf < p)
             mLf = findByte(p, mEnd, '\n');
         return mCr < mLf ? mCr : mLf;
+#endif
     }
 
 private:
     const char* mEnd;
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    // The last 16 bytes looked at (none yet: `mEnd`) and their breaks, one
+    // bit each.
+    const char* mBlock = mEnd;
+    unsigned mMask = 0;
+#else
     const char* mCr = nullptr;
     const char* mLf = nullptr;
+#endif
 };
 
 // The last CR or LF in [p, e), or null.

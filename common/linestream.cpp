@@ -69,10 +69,6 @@ void LineStream::watchIn(std::string_view text) {
         findText(read.data(), read.data() + read.size(), watched) != read.data() + read.size();
 }
 
-void LineStream::handOn(std::string_view text) {
-    mSink.line(mLine++, text.substr(0, LineList::kMaxLineRead));
-}
-
 // [p, e) ends with a break, so every line in it is whole; the first one
 // continues the line that the previous chunk left open.
 void LineStream::takeLines(const char* p, const char* e) {
@@ -80,8 +76,9 @@ void LineStream::takeLines(const char* p, const char* e) {
     const std::string_view watched = mSink.watched();
     // The next place at or after p where the watched text stands (e: none).
     const char* hit = nullptr;
-    while (p < e && !mSink.satisfied()) {
-        if (!mOpenLine) {
+    const bool steady = mSink.steady();
+    while (p < e && (steady || !mSink.satisfied())) {
+        if (!mOpenLine && !steady) {
             const std::string_view wanted = mSink.wantedOnly();
             if (!wanted.empty()) {
                 p = skipToWanted(p, e, wanted);

@@ -25,6 +25,9 @@ public:
     // the line holds this text within its first LineList::kMaxLineRead
     // bytes. The stream searches a chunk once for it, not every line anew.
     virtual std::string_view watched() const noexcept { return {}; }
+    // True once wantedOnly() stays empty and satisfied() false for every
+    // later line: the stream then stops asking them line by line.
+    virtual bool steady() const noexcept { return false; }
     // The text has ended: no line follows.
     virtual void finished() {}
 };
@@ -60,7 +63,9 @@ private:
     const char* skipToWanted(const char* p, const char* e, std::string_view wanted);
     // Sets mHoldsWatched for a line held in the carry.
     void watchIn(std::string_view text);
-    void handOn(std::string_view text);
+    void handOn(std::string_view text) {
+        mSink.line(mLine++, text.substr(0, LineList::kMaxLineRead));
+    }
 
     LineSink& mSink;
     std::size_t mLine = 0;

@@ -77,6 +77,8 @@ public:
     }
     std::string_view watched() const noexcept override { return kMarkerText; }
     bool satisfied() const noexcept override { return false; }
+    // Once the first marker has come, every later line is read.
+    bool steady() const noexcept override { return mTally.has_value(); }
     void finished() override {
         if (mTally)
             mHeld.flush([this](std::string_view field) { mTally->take(field); });

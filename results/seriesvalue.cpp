@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::size_t kShortestValueText = 6;
-
 // The text as the strict integer conversion reads it, for the plain case of
 // the files: blanks, an optional sign, then one to nine decimal digits (no
 // overflow possible). Anything else is left to tryStrToInt.
@@ -38,27 +36,7 @@ bool holdsMarker(std::string_view line) noexcept {
     return findText(line.data(), end, kMarkerText) != end;
 }
 
-SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept {
-    // The files' own case in one pass: a later sample whose field is
-    // blanks, an optional sign, digits and then its first ".".
-    if (!firstSample) {
-        std::size_t i = 0;
-        while (i < field.size() && field[i] == ' ')
-            ++i;
-        const std::size_t sign = i;
-        if (i < field.size() && (field[i] == '-' || field[i] == '+'))
-            ++i;
-        const std::size_t digits = i;
-        std::int32_t value = 0;
-        for (; i < field.size() && field[i] >= '0' && field[i] <= '9' && i - digits < 9; ++i)
-            value = value * 10 + (field[i] - '0');
-        if (i < field.size() && field[i] == '.' && i > digits) {
-            if (i < kShortestValueText)
-                return {};
-            const std::string_view text = field.substr(0, i);
-            return {LineValue::Sample, sign < digits && field[sign] == '-' ? -value : value, text};
-        }
-    }
+SeriesValue seriesValueByRules(std::string_view field, bool firstSample) noexcept {
     std::string_view text = field;
     if (!firstSample) {
         const std::size_t point = field.find('.');

@@ -29,7 +29,36 @@ struct SeriesValue {
 // What a line's value field gives: the first sample of a series takes the
 // whole field, a later one the field's part before its first "." (none
 // without a "."); the length test counts the blanks too.
-SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept;
+inline SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept;
+
+// seriesValue by the rules in full, for any field.
+SeriesValue seriesValueByRules(std::string_view field, bool firstSample) noexcept;
+
+inline constexpr std::size_t kShortestValueText = 6;
+
+inline SeriesValue seriesValue(std::string_view field, bool firstSample) noexcept {
+    // The files' own case in one pass: a later sample whose field is
+    // blanks, an optional sign, digits and then its first ".".
+    if (!firstSample) {
+        std::size_t i = 0;
+        while (i < field.size() && field[i] == ' ')
+            ++i;
+        const std::size_t sign = i;
+        if (i < field.size() && (field[i] == '-' || field[i] == '+'))
+            ++i;
+        const std::size_t digits = i;
+        std::int32_t value = 0;
+        for (; i < field.size() && field[i] >= '0' && field[i] <= '9' && i - digits < 9; ++i)
+            value = value * 10 + (field[i] - '0');
+        if (i < field.size() && field[i] == '.' && i > digits) {
+            if (i < kShortestValueText)
+                return {};
+            return {LineValue::Sample, sign < digits && field[sign] == '-' ? -value : value,
+                    field.substr(0, i)};
+        }
+    }
+    return seriesValueByRules(field, firstSample);
+}
 
 // A series runs through the line 6 before the next marker line, so a line's
 // value field is held until 5 further lines of the series have come: only
@@ -48,7 +77,10 @@ public:
         const std::size_t free = mFirst + mCount;
         Field& held = mHeld[free < kHeld ? free : free - kHeld];
         held.size = field.size() < held.bytes.size() ? field.size() : held.bytes.size();
-        if (held.size > 0)
+        // A whole field is the usual case: a copy of known length.
+        if (held.size == held.bytes.size())
+            std::memcpy(held.bytes.data(), field.data(), held.bytes.size());
+        else if (held.size > 0)
             std::memcpy(held.bytes.data(), field.data(), held.size);
         ++mCount;
     }
