@@ -32,4 +32,30 @@ TEST(FindText, FindsTheFirstPlaceAsAPlainSearchDoes) {
                 }
 }
 
+// Every break in turn, as a plain search finds them, for texts whose breaks
+// stand at every place of a 16-byte block, next to each other, and in the
+// last bytes that no whole block covers; calls may also jump ahead.
+TEST(BreakFinder, FindsEveryBreakAsAPlainSearchDoes) {
+    const std::vector<std::string> breaks{"\r\n", "\n", "\r", "\n\r", "\r\r\n\n"};
+    for (const std::string& lineBreak : breaks)
+        for (std::size_t line = 0; line < 40; ++line)
+            for (std::size_t length = 0; length < 70; ++length) {
+                std::string bytes;
+                while (bytes.size() < length)
+                    bytes += std::string(line, 'x') + lineBreak;
+                bytes.resize(length);
+                const char* begin = bytes.data();
+                const char* end = begin + bytes.size();
+                for (std::size_t step : {1, 3, 17}) {
+                    BreakFinder finder(end);
+                    for (std::size_t from = 0; from < length; from += step) {
+                        const std::size_t expected = bytes.find_first_of("\r\n", from);
+                        ASSERT_EQ(finder.next(begin + from),
+                                  expected == std::string::npos ? end : begin + expected)
+                            << "from " << from << " in " << length << " bytes, lines of " << line;
+                    }
+                }
+            }
+}
+
 } // namespace
