@@ -7,7 +7,7 @@
 #include "results/seriesvalue.h"
 
 #include <algorithm>
-#include <optional>
+#include <array>
 
 namespace {
 
@@ -49,6 +49,77 @@ private:
     bool mEnded = false;
 };
 
+// The tally of one series as the index keeps it: what SeriesTally and
+// HeldFields do together, but each field is read as it comes (the samples
+// before it decide how) and only what it gives is held for 5 lines, so no
+// bytes are copied.
+class HeldTally {
+public:
+    // A new series; what is held is dropped.
+    void start(SeriesSummary& summary) noexcept {
+        mSummary = &summary;
+        mFirst = mCount = 0;
+        mSamples = 0;
+        mEnded = false;
+    }
+    void push(std::string_view field) noexcept {
+        if (mCount == kHeld) {
+            take(mHeld[mFirst]);
+            mFirst = mFirst + 1 == kHeld ? 0 : mFirst + 1;
+            --mCount;
+        }
+        Held held;
+        if (!mEnded) {
+            const SeriesValue value = seriesValue(field, mSamples == 0);
+            held = {value.kind, value.sample};
+            if (value.kind == LineValue::Sample)
+                ++mSamples;
+            else if (value.kind == LineValue::NotInteger)
+                mEnded = true;
+        }
+        const std::size_t free = mFirst + mCount;
+        mHeld[free < kHeld ? free : free - kHeld] = held;
+        ++mCount;
+    }
+    void flush() noexcept {
+        for (; mCount > 0; --mCount) {
+            take(mHeld[mFirst]);
+            mFirst = mFirst + 1 == kHeld ? 0 : mFirst + 1;
+        }
+    }
+
+private:
+    struct Held {
+        LineValue kind = LineValue::Skipped;
+        std::int32_t sample = 0;
+    };
+    void take(const Held& held) noexcept {
+        if (held.kind == LineValue::Sample) {
+            if (mSummary->samples == 0) {
+                mSummary->lowest = mSummary->highest = held.sample;
+            } else {
+                mSummary->lowest = std::min(mSummary->lowest, held.sample);
+                mSummary->highest = std::max(mSummary->highest, held.sample);
+            }
+            ++mSummary->samples;
+        } else if (held.kind == LineValue::NotInteger) {
+            // The module's reading stops at kMaxSamples and never meets a
+            // later one.
+            mSummary->notInteger = mSummary->samples < static_cast<std::uint64_t>(kMaxSamples);
+        }
+    }
+
+    static constexpr std::size_t kHeld = 5;
+    SeriesSummary* mSummary = nullptr;
+    std::array<Held, kHeld> mHeld{};
+    std::size_t mFirst = 0;
+    std::size_t mCount = 0;
+    // Samples and the end among the fields pushed so far, held ones too:
+    // they decide how the next field is read.
+    std::uint64_t mSamples = 0;
+    bool mEnded = false;
+};
+
 // Every series of the text, each from its marker line on.
 class Indexer final : public LineSink {
 public:
@@ -61,36 +132,35 @@ public:
         if (mStream->lineHoldsWatched()) {
             // What is held lies within 5 lines of this marker: past the end
             // of the series before it.
-            mHeld.drop();
             SeriesSummary summary;
             summary.offset = mStream->lineOffset();
             summary.line = index;
             mSeries.push_back(summary);
-            mTally.emplace(mSeries.back());
+            // The tally keeps a pointer into mSeries, so it starts anew
+            // after each push_back.
+            mTally.start(mSeries.back());
+            mInSeries = true;
         }
-        if (!mTally)
-            return;
-        mHeld.push(valueField(text), [this](std::string_view field) { mTally->take(field); });
+        if (mInSeries)
+            mTally.push(valueField(text));
     }
     std::string_view wantedOnly() const noexcept override {
-        return mTally ? std::string_view{} : kMarkerText;
+        return mInSeries ? std::string_view{} : kMarkerText;
     }
     std::string_view watched() const noexcept override { return kMarkerText; }
     bool satisfied() const noexcept override { return false; }
     // Once the first marker has come, every later line is read.
-    bool steady() const noexcept override { return mTally.has_value(); }
+    bool steady() const noexcept override { return mInSeries; }
     void finished() override {
-        if (mTally)
-            mHeld.flush([this](std::string_view field) { mTally->take(field); });
+        if (mInSeries)
+            mTally.flush();
     }
 
 private:
     std::vector<SeriesSummary>& mSeries;
     const LineStream* mStream = nullptr;
-    HeldFields mHeld;
-    // A tally keeps a pointer into mSeries, so it is made anew after each
-    // push_back.
-    std::optional<SeriesTally> mTally;
+    HeldTally mTally;
+    bool mInSeries = false;
 };
 
 // One series, read from its marker line: the next marker ends it.
