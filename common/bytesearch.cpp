@@ -39,20 +39,31 @@ const char* findTextBlocks(const char* p, const char* e, std::string_view text) 
     const auto at = [](const char* q) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     };
+    const auto candidates = [&](const char* q) {
+        return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(q + before), wantBefore),
+                                           _mm_cmpeq_epi8(at(q + middle), wantMiddle)),
+                             _mm_cmpeq_epi8(at(q + after), wantAfter));
+    };
     const char* const last = e - n; // the last possible start
     const char* s = p;
-    // Each block reads up to s + 15 + after, which lies before e.
-    for (; s + 15 <= last; s += 16) {
-        const __m128i hits =
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(s + before), wantBefore),
-                                        _mm_cmpeq_epi8(at(s + middle), wantMiddle)),
-                          _mm_cmpeq_epi8(at(s + after), wantAfter));
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+    // Each block reads up to s + 15 + after, which lies before e. Four
+    // blocks without a candidate are passed over with one test.
+    while (s + 15 <= last) {
+        if (s + 63 <= last) {
+            const __m128i any = _mm_or_si128(_mm_or_si128(candidates(s), candidates(s + 16)),
+                                             _mm_or_si128(candidates(s + 32), candidates(s + 48)));
+            if (_mm_movemask_epi8(any) == 0) {
+                s += 64;
+                continue;
+            }
+        }
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(candidates(s))); mask != 0;
              mask &= mask - 1) {
             const char* start = s + __builtin_ctz(mask);
             if (std::memcmp(start, text.data(), n) == 0)
                 return start;
         }
+        s += 16;
     }
     for (; s <= last; ++s)
         if (std::memcmp(s, text.data(), n) == 0)

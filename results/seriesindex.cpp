@@ -129,18 +129,8 @@ public:
     void attach(const LineStream& stream) noexcept { mStream = &stream; }
 
     void line(std::size_t index, std::string_view text) override {
-        if (mStream->lineHoldsWatched()) {
-            // What is held lies within 5 lines of this marker: past the end
-            // of the series before it.
-            SeriesSummary summary;
-            summary.offset = mStream->lineOffset();
-            summary.line = index;
-            mSeries.push_back(summary);
-            // The tally keeps a pointer into mSeries, so it starts anew
-            // after each push_back.
-            mTally.start(mSeries.back());
-            mInSeries = true;
-        }
+        if (mStream->lineHoldsWatched())
+            startSeries(index);
         if (mInSeries)
             mTally.push(valueField(text));
     }
@@ -157,6 +147,24 @@ public:
     }
 
 private:
+    // Out of the line path, which runs for every line: a marker is rare.
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((noinline))
+#endif
+    void
+    startSeries(std::size_t index) {
+        // What is held lies within 5 lines of this marker: past the end of
+        // the series before it.
+        SeriesSummary summary;
+        summary.offset = mStream->lineOffset();
+        summary.line = index;
+        mSeries.push_back(summary);
+        // The tally keeps a pointer into mSeries, so it starts anew after
+        // each push_back.
+        mTally.start(mSeries.back());
+        mInSeries = true;
+    }
+
     std::vector<SeriesSummary>& mSeries;
     const LineStream* mStream = nullptr;
     HeldTally mTally;

@@ -8,15 +8,15 @@
 namespace {
 
 // The block search must find what a plain search finds: the first place,
-// at every offset from a block's start and near the end of the bytes, with
-// near misses and repeats around it.
+// at every offset from a block's start, past the first 64 bytes and near the
+// end of the bytes, with near misses and repeats around it.
 TEST(FindText, FindsTheFirstPlaceAsAPlainSearchDoes) {
     const std::vector<std::string> texts{"      1   ", "abc", "aaa", "  x", "1  "};
     const std::vector<std::string> fillers{" ", "      2   ", "     1    ", "a", "ab"};
     for (const std::string& text : texts)
         for (const std::string& filler : fillers)
-            for (std::size_t at = 0; at < 40; ++at)
-                for (std::size_t length = 0; length < 60; ++length) {
+            for (std::size_t at = 0; at < 150; at += at < 40 ? 1 : 7)
+                for (std::size_t length = 0; length < 180; length += length < 60 ? 1 : 5) {
                     std::string bytes;
                     while (bytes.size() < length)
                         bytes += filler;
@@ -38,8 +38,8 @@ TEST(FindText, FindsTheFirstPlaceAsAPlainSearchDoes) {
 TEST(BreakFinder, FindsEveryBreakAsAPlainSearchDoes) {
     const std::vector<std::string> breaks{"\r\n", "\n", "\r", "\n\r", "\r\r\n\n"};
     for (const std::string& lineBreak : breaks)
-        for (std::size_t line = 0; line < 40; ++line)
-            for (std::size_t length = 0; length < 70; ++length) {
+        for (std::size_t line = 0; line < 140; line += line < 40 ? 1 : 9)
+            for (std::size_t length = 0; length < 300; length += length < 70 ? 1 : 7) {
                 std::string bytes;
                 while (bytes.size() < length)
                     bytes += std::string(line, 'x') + lineBreak;
