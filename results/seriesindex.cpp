@@ -11,6 +11,23 @@
 
 namespace {
 
+// One sample more in the series' count and bounds.
+void countSample(SeriesSummary& summary, std::int32_t sample) noexcept {
+    if (summary.samples == 0) {
+        summary.lowest = summary.highest = sample;
+    } else {
+        summary.lowest = std::min(summary.lowest, sample);
+        summary.highest = std::max(summary.highest, sample);
+    }
+    ++summary.samples;
+}
+
+// A value that is no integer ends the series; the module's reading stops at
+// kMaxSamples and fails on it only before that.
+void countNotInteger(SeriesSummary& summary) noexcept {
+    summary.notInteger = summary.samples < static_cast<std::uint64_t>(kMaxSamples);
+}
+
 // The samples of one series by the module's rules, without the module's
 // limit of kMaxSamples: the count, the bounds and, when asked, the samples.
 class SeriesTally {
@@ -26,19 +43,11 @@ public:
         if (value.kind == LineValue::Skipped)
             return;
         if (value.kind == LineValue::NotInteger) {
-            // The module's reading stops at kMaxSamples and never meets a
-            // later one; the series ends here either way.
-            mSummary->notInteger = mSummary->samples < static_cast<std::uint64_t>(kMaxSamples);
+            countNotInteger(*mSummary);
             mEnded = true;
             return;
         }
-        if (mSummary->samples == 0) {
-            mSummary->lowest = mSummary->highest = value.sample;
-        } else {
-            mSummary->lowest = std::min(mSummary->lowest, value.sample);
-            mSummary->highest = std::max(mSummary->highest, value.sample);
-        }
-        ++mSummary->samples;
+        countSample(*mSummary, value.sample);
         if (mRow)
             mRow->push_back(value.sample);
     }
@@ -94,19 +103,10 @@ private:
         std::int32_t sample = 0;
     };
     void take(const Held& held) noexcept {
-        if (held.kind == LineValue::Sample) {
-            if (mSummary->samples == 0) {
-                mSummary->lowest = mSummary->highest = held.sample;
-            } else {
-                mSummary->lowest = std::min(mSummary->lowest, held.sample);
-                mSummary->highest = std::max(mSummary->highest, held.sample);
-            }
-            ++mSummary->samples;
-        } else if (held.kind == LineValue::NotInteger) {
-            // The module's reading stops at kMaxSamples and never meets a
-            // later one.
-            mSummary->notInteger = mSummary->samples < static_cast<std::uint64_t>(kMaxSamples);
-        }
+        if (held.kind == LineValue::Sample)
+            countSample(*mSummary, held.sample);
+        else if (held.kind == LineValue::NotInteger)
+            countNotInteger(*mSummary);
     }
 
     static constexpr std::size_t kHeld = 5;
