@@ -31,6 +31,13 @@ void FileReader::seek(std::uint64_t offset) {
         throwCannotOpen(mPath, error);
 }
 
+os::FileStamp FileReader::stamp() const {
+    os::FileStamp now;
+    if (const os::ErrorCode error = mFile.stamp(now))
+        throwCannotOpen(mPath, error);
+    return now;
+}
+
 std::string_view FileReader::next() {
     if (!mChunk) {
         // Page-aligned: a copy out of the page cache into a buffer that

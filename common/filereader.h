@@ -29,6 +29,9 @@ public:
     // Reading goes on `offset` bytes from the file's start. Throws "Cannot
     // open file ..." when the system refuses.
     void seek(std::uint64_t offset);
+    // What the file is now. Throws "Cannot open file ..." when the system
+    // cannot say.
+    os::FileStamp stamp() const;
 
 private:
     std::string mPath;

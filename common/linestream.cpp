@@ -129,8 +129,9 @@ const char* LineStream::skipToWanted(const char* p, const char* e, std::string_v
     return start;
 }
 
-void streamFile(const std::string& path, LineStream& stream, std::uint64_t from) {
+os::FileStamp streamFile(const std::string& path, LineStream& stream, std::uint64_t from) {
     FileReader file(path);
+    const os::FileStamp opened = file.stamp();
     if (from > 0)
         file.seek(from);
     for (;;) {
@@ -138,7 +139,8 @@ void streamFile(const std::string& path, LineStream& stream, std::uint64_t from)
         if (chunk.empty())
             break;
         if (!stream.feed(chunk))
-            return;
+            return opened;
     }
     stream.finish();
+    return opened;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/linelist.h"
+#include "common/os.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,7 @@ private:
 };
 
 // Reads the file through `stream` in chunks, from byte `from` on, until the
-// stream stops or the file ends. Throws UserError "Cannot open file ..."
-// when the file cannot be opened or read (a folder included).
-void streamFile(const std::string& path, LineStream& stream, std::uint64_t from = 0);
+// stream stops or the file ends, and returns what the file was when opened.
+// Throws UserError "Cannot open file ..." when the file cannot be opened or
+// read (a folder included).
+os::FileStamp streamFile(const std::string& path, LineStream& stream, std::uint64_t from = 0);

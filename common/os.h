@@ -40,6 +40,8 @@ std::string errorText(ErrorCode code);
 // POSIX; on Windows the system's full path, "C:\...").
 std::string fullPath(const std::string& path);
 
+struct FileStamp;
+
 // A file open for reading, in binary mode. Opening never waits and refuses
 // anything that is not a regular file (a folder, a FIFO, a device) with an
 // error code whose text fits, so that no read can block.
@@ -64,6 +66,8 @@ public:
     // The next read starts `offset` bytes from the file's start. Returns 0
     // or the error.
     ErrorCode seek(std::uint64_t offset);
+    // What the open file is now (FileStamp below). Returns 0 or the error.
+    ErrorCode stamp(FileStamp& into) const;
 
 private:
     std::intptr_t mHandle = -1;
@@ -206,6 +210,19 @@ struct FileIdentity {
 // length, as the loads and saves (InputFile, saveFile) take it. A device
 // name is never opened for it on Windows.
 std::optional<FileIdentity> fileIdentity(const std::string& path);
+
+// Which file, of what size, last written when: two stamps of one name that
+// differ mean that the bytes read under it may differ. POSIX: the device,
+// the inode, the size, the times of the last write and of the last change
+// (which no program can set back); Windows: the volume, the file ID, the
+// size and the time of the last write.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t written = 0;
+    std::int64_t changed = 0;
+    friend auto operator<=>(const FileStamp&, const FileStamp&) = default;
+};
 
 // Where a save of `path` would make its file when there is none yet and the
 // path's text does not tell (fileKey reads the rest from it): through a link

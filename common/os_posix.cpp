@@ -722,6 +722,18 @@ ErrorCode InputFile::seek(std::uint64_t offset) {
     return 0;
 }
 
+ErrorCode InputFile::stamp(FileStamp& into) const {
+    struct stat info {};
+    if (::fstat(static_cast<int>(mHandle), &info) != 0)
+        return errno;
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    into = {identityOf(info), static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+    return 0;
+}
+
 ErrorCode makeFolder(const std::string& path) {
     // Walked as a save walks its path, so that a folder is made only where
     // the files saved into it would go.

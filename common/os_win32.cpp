@@ -430,6 +430,20 @@ ErrorCode InputFile::seek(std::uint64_t offset) {
     return 0;
 }
 
+ErrorCode InputFile::stamp(FileStamp& into) const {
+    BY_HANDLE_FILE_INFORMATION details{};
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(mHandle), &details))
+        return lastError();
+    into = {
+        FileIdentity{details.dwVolumeSerialNumber, 0,
+                     (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow},
+        (std::uint64_t{details.nFileSizeHigh} << 32) | details.nFileSizeLow,
+        static_cast<std::int64_t>((std::uint64_t{details.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  details.ftLastWriteTime.dwLowDateTime),
+        0};
+    return 0;
+}
+
 ErrorCode makeFolder(const std::string& path) {
     const std::wstring name = wide(path);
     if (CreateDirectoryW(name.c_str(), nullptr))

@@ -143,9 +143,11 @@ ConversionResult convertResultFiles(const std::string& resultsPath, const std::s
                                     int modulePoint) {
     SeriesReader reader(seriesFor(modulePoint));
     LineStream stream(reader);
-    streamFile(resultsPath, stream);
-    return finishConversion(reader, templatePath, modulePath, beforeSave,
-                            {modulePoint, modulePoint, 0});
+    const os::FileStamp opened = streamFile(resultsPath, stream);
+    ConversionResult result = finishConversion(reader, templatePath, modulePath, beforeSave,
+                                               {modulePoint, modulePoint, 0});
+    result.resultsStamp = opened;
+    return result;
 }
 
 ConversionResult finishConversion(const SeriesReader& reader, const std::string& templatePath,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/linelist.h"
+#include "common/os.h"
 
 #include <array>
 #include <cstddef>
@@ -40,6 +41,8 @@ struct ConversionResult {
     // wizard) and how many samples it gave (at most kMaxSamples).
     int modulePoint = 1;
     std::size_t moduleSamples = 0;
+    // What the results file was when the conversion opened it.
+    os::FileStamp resultsStamp;
 };
 
 inline constexpr std::string_view kMarkerText = "      1   ";

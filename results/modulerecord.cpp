@@ -118,6 +118,8 @@ ManifestRow manifestRowOf(const ConversionResult& result, const std::string& res
     os::Sha256 hash;
     const ResultsIndex index =
         indexResultsFile(resultsPath, [&hash](std::string_view chunk) { hash.add(chunk); });
+    if (index.stamp != result.resultsStamp)
+        throw ResultsChanged(resultsChangedError(resultsPath));
     row.resultsSize = index.size;
     row.resultsSha256 = hexOf(hash.finish());
     row.moduleTemplate = absoluteClean(templatePath);
@@ -157,6 +159,7 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
         throwCannotCreate(folder, error);
 
     AllPointsResult all;
+    std::string changed;
     for (std::size_t k = 1; k <= index.series.size(); ++k) {
         const int point = static_cast<int>(k);
         const std::string modulePath = pointModulePath(folder, point);
@@ -169,6 +172,8 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
         row.templateSha256 = moduleTemplate.sha256;
         row.seriesSamples = index.series[k - 1].samples;
         try {
+            if (!changed.empty())
+                throw ResultsChanged(changed + "; nie zapisano " + quoted(modulePath));
             const ConversionResult result = convertIndexedSeries(
                 index, point, templatePath, modulePath, [&](const ConversionResult& converted) {
                     refuseAModuleWithoutSamples(converted, templatePath, modulePath);
@@ -180,11 +185,28 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
             row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
             row.module = absoluteClean(modulePath);
             row.moduleSha256 = sha256Hex(result.module.text());
+        } catch (const ResultsChanged& refusal) {
+            changed = resultsChangedError(resultsPath);
+            row.refusal = refusal.what();
         } catch (const UserError& refusal) {
             row.refusal = refusal.what();
+        }
+        if (!row.refusal.empty()) {
             ++all.refused;
+            if (os::fileIdentity(modulePath)) {
+                const std::string notWritten = "nie zapisano " + quoted(modulePath);
+                if (!row.refusal.ends_with(notWritten))
+                    row.refusal += "; " + notWritten;
+                row.refusal += "; ten plik jest z wcześniejszego zapisu, nie z tego pliku wyników";
+            }
         }
         all.rows.push_back(std::move(row));
+    }
+    for (int point = static_cast<int>(index.series.size()) + 1;; ++point) {
+        std::string left = pointModulePath(folder, point);
+        if (!os::fileIdentity(left))
+            break;
+        all.earlier.push_back(std::move(left));
     }
     all.manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
     saveFileSafely(all.manifest, manifestCsv(all.rows, version));

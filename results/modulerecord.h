@@ -65,7 +65,8 @@ void refuseAModuleWithoutSamples(const ConversionResult& result, const std::stri
 
 // The row of one module converted and saved from `resultsPath` with
 // `templatePath` (the results file is read once more, whole, for its
-// checksum and the series' own count of samples).
+// checksum and the series' own count of samples). Throws ResultsChanged when
+// the file is no longer the one converted.
 ManifestRow manifestRowOf(const ConversionResult& result, const std::string& resultsPath,
                           const std::string& templatePath, const std::string& modulePath);
 
@@ -79,16 +80,23 @@ struct AllPointsResult {
     std::string manifest;
     // Points that got no module.
     int refused = 0;
+    // Modules an earlier run left in the folders of the points after the
+    // last (punkt-013 when this file has 12), up to the first folder
+    // without one: not from this file, and in no row of the record.
+    std::vector<std::string> earlier;
 };
 
 // Writes the module of every series of `resultsPath` into its own folder
 // under `folder` (made when missing), each by the rules of --point k and
 // through the safe save, then `folder`/manifest.csv, last. A point without
 // a sample, or one whose value is no integer, gets no module and a row that
-// says why. `beforeWriting`, when given, sees the index before anything is
-// written; what it throws stops the run. Throws for the results file or the
-// template that cannot be read, a folder or the record that cannot be
-// written; modules saved before such a failure stay.
+// says why; where an earlier run's module stays in its folder, the row says
+// that it is not from this file. A results file that changes meanwhile
+// gives no further module, and the rows of the points left say so.
+// `beforeWriting`, when given, sees the index before anything is written;
+// what it throws stops the run. Throws for the results file or the template
+// that cannot be read, a folder or the record that cannot be written;
+// modules saved before such a failure stay.
 AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,

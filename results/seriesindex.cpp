@@ -197,6 +197,32 @@ private:
     int mMarkers = 0;
 };
 
+void refuseChanged(const ResultsIndex& index, const FileReader& file, const std::string& then) {
+    if (file.stamp() != index.stamp)
+        throw ResultsChanged(resultsChangedError(index.path) + then);
+}
+
+// Reads on from `offset` of the file the index was made of, and only while
+// it is still that file: looked at before the first byte and after the
+// last, so that what was read is what was indexed. `then` follows the
+// refusal's text.
+void streamIndexed(const ResultsIndex& index, LineStream& stream, std::uint64_t offset,
+                   const std::string& then) {
+    FileReader file(index.path);
+    refuseChanged(index, file, then);
+    file.seek(offset);
+    for (;;) {
+        const std::string_view chunk = file.next();
+        if (chunk.empty()) {
+            stream.finish();
+            break;
+        }
+        if (!stream.feed(chunk))
+            break;
+    }
+    refuseChanged(index, file, then);
+}
+
 const SeriesSummary& summaryOf(const ResultsIndex& index, int point) {
     if (index.series.empty())
         throw UserError(kNoSeriesError);
@@ -206,6 +232,10 @@ const SeriesSummary& summaryOf(const ResultsIndex& index, int point) {
 }
 
 } // namespace
+
+std::string resultsChangedError(const std::string& path) {
+    return "plik wyników '" + path + "' zmienił się, odkąd go odczytano";
+}
 
 std::size_t SeriesSummary::moduleSamples() const noexcept {
     if (!fillsModule())
@@ -223,6 +253,7 @@ ResultsIndex indexResultsFile(const std::string& path,
     indexer.attach(stream);
     FileReader file(path);
     index.size = file.size();
+    index.stamp = file.stamp();
     std::uint64_t read = 0;
     bool streaming = true;
     for (;;) {
@@ -238,6 +269,8 @@ ResultsIndex indexResultsFile(const std::string& path,
             break;
     }
     stream.finish();
+    if (file.stamp() != index.stamp)
+        throw ResultsChanged("plik wyników '" + path + "' zmienił się w czasie odczytu");
     if (everyChunk)
         index.size = read;
     return index;
@@ -248,7 +281,7 @@ SampleRow readIndexedSeries(const ResultsIndex& index, int point) {
     SampleRow row;
     OneSeries reader(summary, row);
     LineStream stream(reader);
-    streamFile(index.path, stream, summaryOf(index, point).offset);
+    streamIndexed(index, stream, summaryOf(index, point).offset, "; otwórz go ponownie");
     return row;
 }
 
@@ -259,7 +292,9 @@ convertIndexedSeries(const ResultsIndex& index, int point, const std::string& te
     const SeriesSummary& summary = summaryOf(index, point);
     SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
     LineStream stream(reader);
-    streamFile(index.path, stream, summary.offset);
-    return finishConversion(reader, templatePath, modulePath, beforeSave,
-                            {point, 1, static_cast<std::size_t>(summary.line)});
+    streamIndexed(index, stream, summary.offset, "; nie zapisano '" + modulePath + "'");
+    ConversionResult result = finishConversion(reader, templatePath, modulePath, beforeSave,
+                                               {point, 1, static_cast<std::size_t>(summary.line)});
+    result.resultsStamp = index.stamp;
+    return result;
 }

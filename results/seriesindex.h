@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/usererror.h"
 #include "results/conversion.h"
 
 #include <cstddef>
@@ -41,25 +42,40 @@ struct ResultsIndex {
     // The file's size when opened; with a checksum, the bytes it took (the
     // whole file, also past a NUL that ends the text).
     std::uint64_t size = 0;
+    // What the file was while it was read: a file that is no longer that
+    // one is not read again at the places found.
+    os::FileStamp stamp;
     // Series 1 is element 0.
     std::vector<SeriesSummary> series;
 };
 
+// A results file that is no longer the one that was read: replaced by
+// another (a new run of FFTSES), cut short or written meanwhile.
+class ResultsChanged : public UserError {
+public:
+    using UserError::UserError;
+};
+// "plik wyników 'FT01.F85' zmienił się, odkąd go odczytano"
+std::string resultsChangedError(const std::string& path);
+
 // Reads `path` once, in chunks, and indexes every series; `everyChunk`,
 // when given, sees every byte of the file in order (for a checksum).
-// Throws UserError "Cannot open file ..." as the conversion does.
+// Throws UserError "Cannot open file ..." as the conversion does, and
+// ResultsChanged when the file changed while it was read.
 ResultsIndex indexResultsFile(const std::string& path,
                               const std::function<void(std::string_view)>& everyChunk = {});
 
 // Every sample of series `point` (counted from 1), read from its own lines.
 // Throws noSuchPointError for a point the index does not hold, "Cannot open
-// file ..." when the file cannot be read again.
+// file ..." when the file cannot be read again, ResultsChanged when it is
+// no longer the file indexed.
 SampleRow readIndexedSeries(const ResultsIndex& index, int point);
 
 // The module of series `point`, by the same reader as
 // convertResultFiles(results, templatePath, modulePath, beforeSave, point),
 // so byte for byte the same module, read from the series' own lines only.
 // The result's rows hold the module's series alone (row 1 when point is 1).
+// A file that is no longer the one indexed (ResultsChanged) gives no module.
 ConversionResult
 convertIndexedSeries(const ResultsIndex& index, int point, const std::string& templatePath,
                      const std::string& modulePath,

@@ -231,6 +231,10 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                     moduleCutNotice(row.point, row.seriesSamples))
                 err << forTerminal(results + ": " + *notice) << '\n';
         }
+        for (const std::string& left : all.earlier)
+            err << forTerminal(results + ": " + left +
+                               " jest z wcześniejszego zapisu: ten plik wyników nie ma tego punktu")
+                << '\n';
         out << forTerminal("zapis konwersji: " + all.manifest) << '\n';
         return all.refused > 0 ? 1 : 0;
     } catch (const UsageError& usage) {

@@ -5,6 +5,8 @@
 #include "results/modulerecord.h"
 
 #include "common/devicename.h"
+#include "common/fileclash.h"
+#include "common/os.h"
 #include "common/safefile.h"
 #include "common/ui/corebytes.h"
 #include "common/ui/errorbox.h"
@@ -565,6 +567,9 @@ void PointViewer::saveModule() {
     refuseDeviceName(modulePath);
     const std::string templatePath =
         toCore(QDir(resultsFolder()).filePath(QString::fromLatin1(kTemplateFileName)));
+    // The dialog asked before overwriting, but not whether the file is one
+    // the module is made from.
+    refuseModuleOverInput(mIndex.path, templatePath, modulePath);
     const ConversionResult result = convertIndexedSeries(
         mIndex, point, templatePath, modulePath, [&](const ConversionResult& converted) {
             refuseAModuleWithoutSamples(converted, templatePath, modulePath);
@@ -585,8 +590,20 @@ void PointViewer::saveAllModules() {
     const std::string version = versionText("velunor");
     const std::string templatePath =
         toCore(QDir(resultsFolder()).filePath(QString::fromLatin1(kTemplateFileName)));
-    const AllPointsResult all = convertAllPoints(mIndex.path, templatePath, toCore(*folder),
-                                                 version.substr(0, version.find('\n')));
+    const std::string chosen = toCore(*folder);
+    const AllPointsResult all = convertAllPoints(
+        mIndex.path, templatePath, chosen, version.substr(0, version.find('\n')),
+        [&](const ResultsIndex& index) {
+            std::vector<FileUse> uses{
+                {mIndex.path, "plik wyników"},
+                {templatePath, "szablon"},
+                {os::fromPath(os::toPath(chosen) / kManifestFileName), "zapis konwersji", true}};
+            for (std::size_t k = 1; k <= index.series.size(); ++k)
+                uses.push_back({pointModulePath(chosen, static_cast<int>(k)),
+                                "moduł punktu " + std::to_string(k), true});
+            if (const std::optional<std::string> clash = fileUseClash(uses))
+                throw UserError(*clash);
+        });
     const int written = static_cast<int>(all.rows.size()) - all.refused;
     std::string told = "Zapisano moduły " + std::to_string(written) + " z " +
                        std::to_string(all.rows.size()) + " punktów (folder punkt-NNN na punkt) i " +
@@ -594,5 +611,9 @@ void PointViewer::saveAllModules() {
     if (all.refused > 0)
         told += " Bez modułu: " + std::to_string(all.refused) +
                 " (powód w kolumnie \"uwagi\" zapisu konwersji).";
+    if (!all.earlier.empty())
+        told += " W folderze zostały też moduły punktów, których ten plik nie ma (" +
+                all.earlier.front() + (all.earlier.size() > 1 ? " i dalsze" : "") +
+                "): są z wcześniejszego zapisu.";
     mPlatform.informationBox(this, fromCore(told), QString::fromUtf8("Moduły wszystkich punktów"));
 }

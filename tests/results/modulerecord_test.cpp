@@ -89,7 +89,8 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
         {3, 3, path("out/punkt-001/transit.mod"), sha256Hex(firstModule), ""},
         {0, 0, "", "",
          "w serii wartości punktu 2 nie ma żadnej próbki; nie zapisano '" +
-             path("out/punkt-002/transit.mod") + "'"},
+             path("out/punkt-002/transit.mod") +
+             "'; ten plik jest z wcześniejszego zapisu, nie z tego pliku wyników"},
         {0, 0, "", "", "'    427.5' is not a valid integer value"},
         {601, 512, path("out/punkt-004/transit.mod"), sha256Hex(fourthModule), ""},
     };
@@ -129,6 +130,46 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
     EXPECT_EQ(manifest.substr(0, header.size() + firstRow.size()), header + firstRow);
     EXPECT_NE(manifest.find("\r\n" + thirdRow), std::string::npos);
     EXPECT_EQ(manifest.back(), '\n');
+}
+
+TEST_F(AllPoints, ModulesOfAnEarlierRunAreNamedAsNotFromThisFile) {
+    // An earlier file left modules of points 3, 5 and 6 (and, past a gap, 9).
+    for (const char* folder : {"punkt-003", "punkt-005", "punkt-006", "punkt-009"})
+        writeFileBytes(path("out/" + std::string(folder) + "/transit.mod"), "earlier\r\n");
+    const AllPointsResult all = run();
+    EXPECT_EQ(all.rows[2].refusal, "'    427.5' is not a valid integer value; nie zapisano '" +
+                                       path("out/punkt-003/transit.mod") +
+                                       "'; ten plik jest z wcześniejszego zapisu, nie z tego "
+                                       "pliku wyników");
+    EXPECT_EQ(all.earlier, (std::vector<std::string>{path("out/punkt-005/transit.mod"),
+                                                     path("out/punkt-006/transit.mod")}));
+    EXPECT_EQ(readFileBytes(path("out/punkt-005/transit.mod")), "earlier\r\n");
+}
+
+TEST_F(AllPoints, AResultsFileChangedMeanwhileGivesNoModuleAndARecordThatSaysSo) {
+    const std::string changed =
+        "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano";
+    const AllPointsResult all =
+        convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
+                         [&](const ResultsIndex&) { writeFileBytes(path("FT01.F85"), tail()); });
+    EXPECT_EQ(all.refused, 4);
+    for (const ManifestRow& row : all.rows) {
+        EXPECT_EQ(row.resultsSha256, sha256Hex(fourPoints())) << row.point;
+        EXPECT_EQ(row.module, "") << row.point;
+        EXPECT_EQ(row.refusal.rfind(changed, 0), 0u) << row.refusal;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("out/punkt-001")));
+    EXPECT_NE(readFileBytes(path("out/manifest.csv")).find(changed), std::string::npos);
+
+    // A single conversion's record is refused as well.
+    writeFileBytes(path("FT01.F85"), fourPoints());
+    const ConversionResult one =
+        convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("one.mod"));
+    writeFileBytes(path("FT01.F85"), fourPoints() + tail());
+    EXPECT_EQ(errorOf([&] {
+                  manifestRowOf(one, path("FT01.F85"), path("pusty.mod"), path("one.mod"));
+              }).rfind(changed, 0),
+              0u);
 }
 
 TEST_F(AllPoints, AnUnreadableTemplateOrAFileWithoutSeriesWritesNothing) {

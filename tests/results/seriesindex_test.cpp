@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -192,12 +195,59 @@ TEST_F(SeriesIndexFiles, AFolderOrAMissingFileFailsAsTheConversionDoes) {
     }
 }
 
-TEST_F(SeriesIndexFiles, AFileCutShortAfterIndexingReadsWhatIsLeft) {
-    writeFileBytes(path("FT01.F85"), series(1, 3) + series(2, 3));
+// What can happen to a results file while a viewer holds its index: cut
+// short, replaced by a new run's file of the same size, rewritten in place
+// with the same size.
+struct Change {
+    const char* name;
+    void (*apply)(const std::filesystem::path& file, const std::string& now);
+};
+
+class AChangedFile : public ScratchFolderTest, public testing::WithParamInterface<Change> {};
+
+TEST_P(AChangedFile, IsNeverReadAtTheOldPlaces) {
+    const std::string before = series(1, 3) + series(2, 3) + series(3, 3);
+    writeFileBytes(path("FT01.F85"), before);
+    writeFileBytes(path("pusty.mod"), templateText(20));
     const ResultsIndex index = indexResultsFile(path("FT01.F85"));
-    writeFileBytes(path("FT01.F85"), series(1, 3));
-    EXPECT_TRUE(readIndexedSeries(index, 2).empty());
-    EXPECT_EQ(readIndexedSeries(index, 1).size(), 4u);
+    // Another run's file: series 2 now starts where series 1 did.
+    std::string after = series(70, 3) + series(80, 3) + series(90, 3);
+    ASSERT_EQ(after.size(), before.size());
+    GetParam().apply(path("FT01.F85"), after);
+
+    const std::string changed =
+        "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano";
+    EXPECT_EQ(errorOf([&] { readIndexedSeries(index, 2); }).rfind(changed, 0), 0u);
+    EXPECT_EQ(errorOf([&] {
+                  convertIndexedSeries(index, 2, path("pusty.mod"), path("transit.mod"));
+              }).rfind(changed, 0),
+              0u);
+    EXPECT_FALSE(std::filesystem::exists(path("transit.mod")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AChangedFile,
+    testing::Values(Change{"CutShort",
+                           [](const std::filesystem::path& file, const std::string& now) {
+                               writeFileBytes(file, now.substr(0, now.size() / 2));
+                           }},
+                    Change{"ReplacedBySameSize",
+                           [](const std::filesystem::path& file, const std::string& now) {
+                               const std::filesystem::path next = file.string() + ".nowy";
+                               writeFileBytes(next, now);
+                               std::filesystem::rename(next, file);
+                           }},
+                    Change{"RewrittenInPlace",
+                           [](const std::filesystem::path& file, const std::string& now) {
+                               const auto written = std::filesystem::last_write_time(file);
+                               std::fstream out(file,
+                                                std::ios::binary | std::ios::in | std::ios::out);
+                               out.write(now.data(), static_cast<std::streamsize>(now.size()));
+                               out.close();
+                               // Later, however coarse the file system's clock.
+                               std::filesystem::last_write_time(file,
+                                                                written + std::chrono::seconds(2));
+                           }}),
+    [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 } // namespace

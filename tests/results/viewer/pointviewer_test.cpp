@@ -382,6 +382,35 @@ TEST_F(PointViewerTest, AModuleFromThisPointIsWhatPointKGives) {
     EXPECT_FALSE(std::filesystem::exists(path("three.mod")));
 }
 
+TEST_F(PointViewerTest, AModuleNeverTakesThePlaceOfWhatItIsMadeFrom) {
+    open(2);
+    const std::string results = readFileBytes(path("FT01.F85"));
+    saveModuleOf(2, "FT01.F85");
+    saveModuleOf(2, "pusty.mod");
+    EXPECT_EQ(readFileBytes(path("FT01.F85")), results);
+    EXPECT_EQ(readFileBytes(path("pusty.mod")), templateText(20));
+    ASSERT_EQ(mPlatform.boxes.size(), 2u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(mPlatform.boxes[0].text.contains(QString::fromUtf8("nadpisałby plik wyników")))
+        << mPlatform.boxes[0].text.toStdString();
+    EXPECT_TRUE(mPlatform.boxes[1].text.contains(QString::fromUtf8("nadpisałby szablon")))
+        << mPlatform.boxes[1].text.toStdString();
+
+    // Nor does the record of all points, by whatever name it reaches a file.
+    std::filesystem::create_directory(path("wszystkie"));
+    std::error_code noLinks;
+    std::filesystem::create_symlink(path("FT01.F85"), path("wszystkie/manifest.csv"), noLinks);
+    if (noLinks)
+        return;
+    mPlatform.folderAnswers = {qpath("wszystkie")};
+    click("saveAllModules");
+    EXPECT_EQ(readFileBytes(path("FT01.F85")), results);
+    EXPECT_FALSE(std::filesystem::exists(path("wszystkie/punkt-001")));
+    ASSERT_EQ(mPlatform.boxes.size(), 3u);
+    EXPECT_TRUE(mPlatform.boxes[2].text.contains(QString::fromUtf8("nadpisałby plik wyników")))
+        << mPlatform.boxes[2].text.toStdString();
+}
+
 TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
     open(1);
     mPlatform.folderAnswers = {std::nullopt, qpath("wszystkie")};
