@@ -7,6 +7,7 @@
 #include "common/usererror.h"
 #include "common/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -143,9 +144,11 @@ std::string pointModulePath(const std::string& folder, int point) {
     return os::fromPath(os::toPath(folder) / os::toPath(pointFolderName(point)) / kModuleFileName);
 }
 
-AllPointsResult convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
-                                 const std::string& folder, std::string_view version,
-                                 const std::function<void(const ResultsIndex&)>& beforeWriting) {
+AllPointsResult
+convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
+                 const std::string& folder, std::string_view version,
+                 const std::function<void(const ResultsIndex&)>& beforeWriting,
+                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint) {
     os::Sha256 resultsHash;
     const ResultsIndex index = indexResultsFile(
         resultsPath, [&resultsHash](std::string_view chunk) { resultsHash.add(chunk); });
@@ -158,11 +161,7 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
 
-    AllPointsResult all;
-    std::string changed;
-    for (std::size_t k = 1; k <= index.series.size(); ++k) {
-        const int point = static_cast<int>(k);
-        const std::string modulePath = pointModulePath(folder, point);
+    const auto rowOf = [&](int point) {
         ManifestRow row;
         row.point = point;
         row.results = absoluteClean(resultsPath);
@@ -170,8 +169,34 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
         row.resultsSha256 = resultsSha256;
         row.moduleTemplate = absoluteClean(templatePath);
         row.templateSha256 = moduleTemplate.sha256;
-        row.seriesSamples = index.series[k - 1].samples;
+        row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
+        return row;
+    };
+    AllPointsResult all;
+    all.manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
+    // A record of an earlier run would name modules this run replaces: until
+    // the last module is written, the record says that none is finished (a
+    // full disk, a kill or a crash leaves it so), and a disk that has no room
+    // even for it stops the run before any module changes.
+    {
+        std::vector<ManifestRow> unfinished;
+        for (int point = 1; point <= static_cast<int>(index.series.size()); ++point) {
+            unfinished.push_back(rowOf(point));
+            unfinished.back().refusal = kUnfinishedRun;
+        }
+        saveFileSafely(all.manifest, manifestCsv(unfinished, version));
+    }
+
+    std::string changed;
+    bool goingOn = true;
+    for (std::size_t k = 1; k <= index.series.size(); ++k) {
+        const int point = static_cast<int>(k);
+        const std::string modulePath = pointModulePath(folder, point);
+        ManifestRow row = rowOf(point);
         try {
+            if (!goingOn)
+                throw UserError("zapis przerwano przed tym punktem; nie zapisano " +
+                                quoted(modulePath));
             if (!changed.empty())
                 throw ResultsChanged(changed + "; nie zapisano " + quoted(modulePath));
             const ConversionResult result = convertIndexedSeries(
@@ -185,6 +210,17 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
             row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
             row.module = absoluteClean(modulePath);
             row.moduleSha256 = sha256Hex(result.module.text());
+        } catch (const StreamWriteError& error) {
+            // No point of its own: the disk (its room, a quota, the file-size
+            // limit) stops every module after it as well.
+            const auto written =
+                std::count_if(all.rows.begin(), all.rows.end(),
+                              [](const ManifestRow& done) { return !done.module.empty(); });
+            throw UserError("nie zapisano '" + error.path() +
+                            "': " + systemErrorText(error.code()) + "; zapisano moduły " +
+                            std::to_string(written) + " z " + std::to_string(index.series.size()) +
+                            " punktów, a zapis konwersji " + "'" + all.manifest +
+                            "' podaje, że zapisu nie ukończono");
         } catch (const ResultsChanged& refusal) {
             changed = resultsChangedError(resultsPath);
             row.refusal = refusal.what();
@@ -201,6 +237,10 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
             }
         }
         all.rows.push_back(std::move(row));
+        if (goingOn && afterPoint && !afterPoint(all.rows.back(), index.series.size())) {
+            goingOn = false;
+            all.stopped = true;
+        }
     }
     for (int point = static_cast<int>(index.series.size()) + 1;; ++point) {
         std::string left = pointModulePath(folder, point);
@@ -208,7 +248,6 @@ AllPointsResult convertAllPoints(const std::string& resultsPath, const std::stri
             break;
         all.earlier.push_back(std::move(left));
     }
-    all.manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
     saveFileSafely(all.manifest, manifestCsv(all.rows, version));
     return all;
 }

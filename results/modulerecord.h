@@ -14,6 +14,8 @@
 // the modules of every point of a results file at once.
 
 inline constexpr const char* kManifestFileName = "manifest.csv";
+// The remark on every row of the record while the modules are being written.
+inline constexpr const char* kUnfinishedRun = "zapis modułów nie został ukończony";
 
 // One row of the record: the module written from one series, or why none
 // was. Paths are absolute.
@@ -84,6 +86,8 @@ struct AllPointsResult {
     // last (punkt-013 when this file has 12), up to the first folder
     // without one: not from this file, and in no row of the record.
     std::vector<std::string> earlier;
+    // The run was stopped (afterPoint): the points after it got no module.
+    bool stopped = false;
 };
 
 // Writes the module of every series of `resultsPath` into its own folder
@@ -94,10 +98,17 @@ struct AllPointsResult {
 // that it is not from this file. A results file that changes meanwhile
 // gives no further module, and the rows of the points left say so.
 // `beforeWriting`, when given, sees the index before anything is written;
-// what it throws stops the run. Throws for the results file or the template
-// that cannot be read, a folder or the record that cannot be written;
-// modules saved before such a failure stay.
+// what it throws stops the run. `afterPoint`, when given, sees each row as
+// it is done, with the number of points; when it answers false, the points
+// after it get no module and rows that say so (AllPointsResult::stopped).
+// Until the last module is written, the record in the folder says that the
+// run is not finished (kUnfinishedRun on every row), so that no record names
+// modules that a failed run did not write. Throws for the results file or
+// the template that cannot be read, a folder or the record that cannot be
+// written, and for a module whose write fails (a full disk: no further
+// module is tried); modules saved before such a failure stay.
 AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,
-                 const std::function<void(const ResultsIndex&)>& beforeWriting = {});
+                 const std::function<void(const ResultsIndex&)>& beforeWriting = {},
+                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint = {});

@@ -208,7 +208,8 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
             throw UsageError{
                 "folder modułów wszystkich punktów: " + *refusal + "; niczego nie zapisano", false};
         const AllPointsResult all = convertAllPoints(
-            results, moduleTemplate, folder, programVersion(), [&](const ResultsIndex& index) {
+            results, moduleTemplate, folder, programVersion(),
+            [&](const ResultsIndex& index) {
                 std::vector<Job> jobs;
                 for (std::size_t k = 1; k <= index.series.size(); ++k)
                     jobs.push_back({results, moduleTemplate,
@@ -216,21 +217,25 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                                     std::nullopt, static_cast<int>(k)});
                 jobs.front().manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
                 checkFileUses(jobs);
-            });
-        for (const ManifestRow& row : all.rows) {
-            const std::string point = "punkt " + std::to_string(row.point);
-            if (!row.refusal.empty()) {
-                err << forTerminal(results + ": " + point + ": " + errorBoxText(row.refusal))
+            },
+            // Each point as it is done, so that a run a full disk stops has
+            // said what it wrote.
+            [&](const ManifestRow& row, std::size_t) {
+                const std::string point = "punkt " + std::to_string(row.point);
+                if (!row.refusal.empty()) {
+                    err << forTerminal(results + ": " + point + ": " + errorBoxText(row.refusal))
+                        << '\n';
+                    return true;
+                }
+                out << forTerminal(results + " → " + pointModulePath(folder, row.point) + ": " +
+                                   point +
+                                   ", próbki w module: " + std::to_string(row.writtenSamples))
                     << '\n';
-                continue;
-            }
-            out << forTerminal(results + " → " + pointModulePath(folder, row.point) + ": " + point +
-                               ", próbki w module: " + std::to_string(row.writtenSamples))
-                << '\n';
-            if (const std::optional<std::string> notice =
-                    moduleCutNotice(row.point, row.seriesSamples))
-                err << forTerminal(results + ": " + *notice) << '\n';
-        }
+                if (const std::optional<std::string> notice =
+                        moduleCutNotice(row.point, row.seriesSamples))
+                    err << forTerminal(results + ": " + *notice) << '\n';
+                return true;
+            });
         for (const std::string& left : all.earlier)
             err << forTerminal(results + ": " + left +
                                " jest z wcześniejszego zapisu: ten plik wyników nie ma tego punktu")

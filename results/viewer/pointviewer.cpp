@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -591,6 +592,16 @@ void PointViewer::saveAllModules() {
     const std::string templatePath =
         toCore(QDir(resultsFolder()).filePath(QString::fromLatin1(kTemplateFileName)));
     const std::string chosen = toCore(*folder);
+    // A file of many points takes a while: the window shows how far it got
+    // and takes "Przerwij" or Esc, nothing else.
+    QProgressDialog progress(QString::fromUtf8("Zapisywanie modułów wszystkich punktów…"),
+                             QString::fromUtf8("Przerwij"), 0,
+                             static_cast<int>(mIndex.series.size()), this);
+    progress.setWindowTitle(QString::fromUtf8("Moduły wszystkich punktów"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    progress.setValue(0);
+    int lastDone = 0;
     const AllPointsResult all = convertAllPoints(
         mIndex.path, templatePath, chosen, version.substr(0, version.find('\n')),
         [&](const ResultsIndex& index) {
@@ -603,7 +614,13 @@ void PointViewer::saveAllModules() {
                                 "moduł punktu " + std::to_string(k), true});
             if (const std::optional<std::string> clash = fileUseClash(uses))
                 throw UserError(*clash);
+        },
+        [&](const ManifestRow& row, std::size_t) {
+            lastDone = row.point;
+            progress.setValue(row.point);
+            return !progress.wasCanceled();
         });
+    progress.reset();
     const int written = static_cast<int>(all.rows.size()) - all.refused;
     std::string told = "Zapisano moduły " + std::to_string(written) + " z " +
                        std::to_string(all.rows.size()) + " punktów (folder punkt-NNN na punkt) i " +
@@ -611,6 +628,8 @@ void PointViewer::saveAllModules() {
     if (all.refused > 0)
         told += " Bez modułu: " + std::to_string(all.refused) +
                 " (powód w kolumnie \"uwagi\" zapisu konwersji).";
+    if (all.stopped)
+        told += " Zapis przerwano po punkcie " + std::to_string(lastDone) + ".";
     if (!all.earlier.empty())
         told += " W folderze zostały też moduły punktów, których ten plik nie ma (" +
                 all.earlier.front() + (all.earlier.size() > 1 ? " i dalsze" : "") +

@@ -172,6 +172,48 @@ TEST_F(AllPoints, AResultsFileChangedMeanwhileGivesNoModuleAndARecordThatSaysSo)
               0u);
 }
 
+TEST_F(AllPoints, AStoppedRunRecordsThePointsItDidNotWrite) {
+    std::vector<int> seen;
+    const AllPointsResult all =
+        convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9", {},
+                         [&](const ManifestRow& row, std::size_t points) {
+                             EXPECT_EQ(points, 4u);
+                             seen.push_back(row.point);
+                             return row.point < 2;
+                         });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(all.stopped);
+    EXPECT_EQ(all.refused, 3);
+    ASSERT_EQ(all.rows.size(), 4u);
+    EXPECT_EQ(all.rows[3].refusal, "zapis przerwano przed tym punktem; nie zapisano '" +
+                                       path("out/punkt-004/transit.mod") + "'");
+    EXPECT_FALSE(std::filesystem::exists(path("out/punkt-004")));
+    EXPECT_NE(readFileBytes(path("out/manifest.csv")).find("\r\n4;"), std::string::npos);
+}
+
+TEST_F(AllPoints, AWriteThatFailsStopsTheRunAndNoRecordNamesWhatWasNotWritten) {
+    // An earlier run's record, and a module that meets a full disk.
+    writeFileBytes(path("out/manifest.csv"), "1;earlier;transit.mod\r\n");
+    std::error_code noDevice;
+    std::filesystem::create_directories(path("out/punkt-001"));
+    std::filesystem::create_symlink("/dev/full", path("out/punkt-001/transit.mod"), noDevice);
+    if (noDevice || !std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to write to";
+    EXPECT_EQ(errorOf([&] { run(); }),
+              "nie zapisano '" + path("out/punkt-001/transit.mod") +
+                  "': No space left on device; zapisano moduły 0 z 4 punktów, a zapis konwersji '" +
+                  path("out/manifest.csv") + "' podaje, że zapisu nie ukończono");
+    EXPECT_FALSE(std::filesystem::exists(path("out/punkt-004")));
+    const std::string record = readFileBytes(path("out/manifest.csv"));
+    EXPECT_EQ(record.find("earlier"), std::string::npos);
+    EXPECT_EQ(record.find("transit.mod"), std::string::npos);
+    std::size_t unfinished = 0;
+    for (std::size_t at = record.find(kUnfinishedRun); at != std::string::npos;
+         at = record.find(kUnfinishedRun, at + 1))
+        ++unfinished;
+    EXPECT_EQ(unfinished, 4u);
+}
+
 TEST_F(AllPoints, AnUnreadableTemplateOrAFileWithoutSeriesWritesNothing) {
     std::filesystem::remove(path("pusty.mod"));
     EXPECT_EQ(errorOf([&] { run(); }).rfind("Cannot open file \"" + path("pusty.mod"), 0), 0u);
