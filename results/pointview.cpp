@@ -90,6 +90,13 @@ std::optional<std::string> moduleCutNotice(int point, std::size_t samples) {
            std::to_string(samples) + " próbek punktu " + std::to_string(point);
 }
 
+std::string chosenNote(std::size_t chosen) {
+    if (chosen <= kMostShownTogether)
+        return {};
+    return "zaznaczono " + std::to_string(chosen) + " punktów, pokazano pierwsze " +
+           std::to_string(kMostShownTogether) + "; ";
+}
+
 std::string sampleNote(const Shown& shown) {
     std::string note = "próbki:";
     for (const ShownSeries& series : shown)

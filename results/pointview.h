@@ -26,6 +26,14 @@ struct ShownSeries {
 };
 using Shown = std::vector<ShownSeries>;
 
+// How many points one chart shows together: more are no longer told apart,
+// and a choice of thousands would hold the window for as long as drawing
+// them takes, with memory in proportion.
+inline constexpr std::size_t kMostShownTogether = 20;
+// Before the note under the chart, when more points were chosen than are
+// shown: "zaznaczono 3000 punktów, pokazano pierwsze 20; "; empty otherwise.
+std::string chosenNote(std::size_t chosen);
+
 // The chart rows of a conversion as series 1 to 4.
 Shown chartRows(const SampleTable& samples);
 

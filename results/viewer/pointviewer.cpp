@@ -365,8 +365,13 @@ void PointViewer::drawChosen() {
     for (const QModelIndex& row : mList->selectionModel()->selectedRows())
         points.push_back(row.row() + 1);
     std::sort(points.begin(), points.end());
-    if (points == shownPoints() && !mShown.empty())
+    const std::size_t chosen = points.size();
+    if (points.size() > kMostShownTogether)
+        points.resize(kMostShownTogether);
+    if (points == shownPoints() && !mShown.empty()) {
+        mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown)));
         return;
+    }
     Shown shown;
     for (int point : points)
         shown.push_back({point, samplesOf(point)});
@@ -417,7 +422,7 @@ void PointViewer::drawChosen() {
     setWindowTitle(title);
     mChart->setTitle(title);
     mCutLabel->setText(fromCore(moduleCutLabel()));
-    mNoteLabel->setText(fromCore(sampleNote(mShown)));
+    mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown)));
     showCursorAt(std::numeric_limits<double>::quiet_NaN());
     placeCutLabel();
 }

@@ -225,6 +225,32 @@ TEST_F(PointViewerTest, PointsChosenInTheListAreShownTogether) {
     EXPECT_TRUE(mViewer->findChild<QPushButton*>("saveModule")->isEnabled());
 }
 
+TEST_F(PointViewerTest, AChoiceOfThousandsOfPointsShowsTheFirstOnes) {
+    // Drawing every point of a large file at once held the window for
+    // seconds per thousand points and took memory in proportion.
+    std::vector<SampleRow> many(kMostShownTogether + 5, SampleRow{100000, 200000, 300000});
+    writeFileBytes(path("FT01.F85"), resultsText(many));
+    open(1);
+    list().selectAll();
+    std::vector<int> first;
+    for (int k = 1; k <= static_cast<int>(kMostShownTogether); ++k)
+        first.push_back(k);
+    EXPECT_EQ(mViewer->shownPoints(), first);
+    EXPECT_EQ(pointSeries().size(), kMostShownTogether);
+    EXPECT_TRUE(
+        label("noteLabel")
+            .startsWith(QString::fromUtf8("zaznaczono %1 punktów, pokazano pierwsze %2; próbki:")
+                            .arg(kMostShownTogether + 5)
+                            .arg(kMostShownTogether)))
+        << label("noteLabel").toStdString();
+    // One fewer chosen is still more than are shown, and the note says so.
+    list().selectionModel()->select(list().model()->index(0, 0),
+                                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(
+        label("noteLabel")
+            .startsWith(QString::fromUtf8("zaznaczono %1 punktów").arg(kMostShownTogether + 4)));
+}
+
 TEST_F(PointViewerTest, TheMouseReadsValuesZoomsAndStaysOnTheData) {
     open(1);
     const double fullMin = axis(Qt::Horizontal).min();
