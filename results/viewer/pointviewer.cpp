@@ -17,7 +17,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -467,17 +466,20 @@ void PointViewer::keepOnData() {
     mValueAxis->setRange(valueMin, valueMax);
 }
 
-QString PointViewer::resultsFolder() const {
-    return QFileInfo(fromCore(mIndex.path)).absolutePath();
+std::string PointViewer::resultsFolder() const {
+    return os::fromPath(os::toPath(os::fullPath(mIndex.path)).parent_path());
+}
+
+std::string PointViewer::besideResults(const std::string& name) const {
+    return os::fromPath(os::toPath(resultsFolder()) / os::toPath(name));
 }
 
 QString PointViewer::suggestedPath(const QString& suffix) const {
-    const QFileInfo results(fromCore(mIndex.path));
-    QString points = mShown.size() == 1 ? QStringLiteral("punkt_") : QStringLiteral("punkty_");
+    std::string points = mShown.size() == 1 ? "punkt_" : "punkty_";
     for (const ShownSeries& series : mShown)
-        points += (&series == &mShown.front() ? QString() : QStringLiteral("-")) +
-                  QString::number(series.point);
-    return results.absolutePath() + '/' + results.completeBaseName() + '_' + points + '.' + suffix;
+        points += (&series == &mShown.front() ? "" : "-") + std::to_string(series.point);
+    return fromCore(besideResults(os::fromPath(os::toPath(mIndex.path).stem()) + '_' + points +
+                                  '.' + toCore(suffix)));
 }
 
 void PointViewer::exportTo(const QString& title, const QString& filter, const QString& suffix,
@@ -486,8 +488,9 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
         mPlatform.exportFileName(this, {title, suggestedPath(suffix), filter, suffix});
     if (!chosen)
         return;
-    refuseDeviceName(toCore(*chosen));
-    saveFileSafely(toCore(*chosen),
+    const std::string path = toCore(*chosen);
+    refuseDeviceName(path);
+    saveFileSafely(path,
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
@@ -563,16 +566,15 @@ void PointViewer::saveModule() {
     if (mShown.size() != 1)
         return;
     const int point = mShown.front().point;
-    const std::optional<QString> chosen = mPlatform.exportFileName(
-        this, {QString::fromUtf8("Zapisz moduł z tego punktu"),
-               QDir(resultsFolder()).filePath(QString::fromLatin1(kModuleFileName)),
-               QString::fromUtf8("Moduł EMTP-ATP (*.mod)"), "mod"});
+    const std::optional<QString> chosen =
+        mPlatform.exportFileName(this, {QString::fromUtf8("Zapisz moduł z tego punktu"),
+                                        fromCore(besideResults(kModuleFileName)),
+                                        QString::fromUtf8("Moduł EMTP-ATP (*.mod)"), "mod"});
     if (!chosen)
         return;
     const std::string modulePath = toCore(*chosen);
     refuseDeviceName(modulePath);
-    const std::string templatePath =
-        toCore(QDir(resultsFolder()).filePath(QString::fromLatin1(kTemplateFileName)));
+    const std::string templatePath = besideResults(kTemplateFileName);
     // The dialog asked before overwriting, but not whether the file is one
     // the module is made from.
     refuseModuleOverInput(mIndex.path, templatePath, modulePath);
@@ -590,12 +592,11 @@ void PointViewer::saveModule() {
 
 void PointViewer::saveAllModules() {
     const std::optional<QString> folder = mPlatform.folderName(
-        this, QString::fromUtf8("Folder na moduły wszystkich punktów"), resultsFolder());
+        this, QString::fromUtf8("Folder na moduły wszystkich punktów"), fromCore(resultsFolder()));
     if (!folder)
         return;
     const std::string version = versionText("velunor");
-    const std::string templatePath =
-        toCore(QDir(resultsFolder()).filePath(QString::fromLatin1(kTemplateFileName)));
+    const std::string templatePath = besideResults(kTemplateFileName);
     const std::string chosen = toCore(*folder);
     // A file of many points takes a while: the window shows how far it got
     // and takes "Przerwij" or Esc, nothing else.

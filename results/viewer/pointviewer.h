@@ -88,7 +88,11 @@ private:
     void exportTo(const QString& title, const QString& filter, const QString& suffix,
                   const QByteArray& bytes);
     QString suggestedPath(const QString& suffix) const;
-    QString resultsFolder() const;
+    // The results file's folder and a file in it (the template), as the
+    // core's bytes: a folder name that is no UTF-8 (8-bit letters from
+    // another system) would not come back whole from a QString.
+    std::string resultsFolder() const;
+    std::string besideResults(const std::string& name) const;
 
     Platform& mPlatform;
     const ResultsIndex mIndex;

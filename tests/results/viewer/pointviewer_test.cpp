@@ -437,6 +437,28 @@ TEST_F(PointViewerTest, AModuleNeverTakesThePlaceOfWhatItIsMadeFrom) {
         << mPlatform.boxes[2].text.toStdString();
 }
 
+#ifndef _WIN32
+// A results file in a folder named in 8-bit letters of another system
+// ("wyniki-ąę" in Windows-1250): the name is no UTF-8, and a dialog cannot
+// show it, but the template beside the file is found and the modules go
+// where the dialogs say.
+TEST_F(PointViewerTest, AFolderNamedInAnotherCodePageStillGivesItsTemplate) {
+    const std::string folder = path("wyniki-\xb9\xea");
+    writeFileBytes(folder + "/FT01.F85", resultsText(mSeries));
+    writeFileBytes(folder + "/pusty.mod", templateText(20));
+    mViewer = new PointViewer(mPlatform, indexResultsFile(folder + "/FT01.F85"), 2, &mOwner);
+    mPlatform.exportAnswers = {qpath("two.mod")};
+    click("saveModule");
+    mPlatform.folderAnswers = {qpath("wszystkie")};
+    click("saveAllModules");
+    for (const FakePlatform::Box& box : mPlatform.boxes)
+        EXPECT_NE(box.kind, FakePlatform::Box::Error) << box.text.toStdString();
+    convertResultFiles(folder + "/FT01.F85", folder + "/pusty.mod", path("k.mod"), {}, 2);
+    EXPECT_EQ(readFileBytes(path("two.mod")), readFileBytes(path("k.mod")));
+    EXPECT_EQ(readFileBytes(path("wszystkie/punkt-002/transit.mod")), readFileBytes(path("k.mod")));
+}
+#endif
+
 TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
     open(1);
     mPlatform.folderAnswers = {std::nullopt, qpath("wszystkie")};
