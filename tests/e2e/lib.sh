@@ -8,7 +8,8 @@
 # start_program (through launch_program), wait_open_dialog,
 # wait_save_dialog and wait_export_dialog (given the id of the window the
 # dialog belongs to), answer_file_dialog, answer_export_dialog, close_window
-# and expect_batch_runner_started, and may define on_step_window.
+# (use_wine_dialogs defines these six for Wine) and
+# expect_batch_runner_started, and may define on_step_window.
 
 # Longest wait for one window, dialog or file, in tenths of a second.
 readonly patience=150
@@ -137,6 +138,40 @@ stop_wine() {
 
 # A Wine path for a path of this machine (Wine's Z: drive is "/").
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Defines the dialog helpers of the road (see the top) for a Windows program
+# under Wine. Wine's file dialogs carry no X title; Wine sets the owner and
+# the process of every window it shows, which is what wait_dialog goes by.
+use_wine_dialogs() {
+  wait_open_dialog() { wait_dialog "$1"; }
+  wait_save_dialog() { wait_dialog "$1"; }
+  wait_export_dialog() { wait_dialog "$1"; }
+
+  # Types the Windows form of path $2 (a name alone as it is) into the
+  # file-name field of dialog $1, which has the keyboard focus when the
+  # dialog opens, and presses Return.
+  answer_file_dialog() {
+    local name=$2
+    [[ $name == /* ]] && name=$(windows_path "$name")
+    xdotool windowfocus --sync "$1"
+    xdotool type --delay 5 -- "$name"
+    xdotool key Return
+    wait_destroyed "$1" "file dialog"
+  }
+
+  # The export dialog comes with a name filled in: it is replaced.
+  answer_export_dialog() {
+    xdotool windowfocus --sync "$1"
+    xdotool key End shift+Home
+    answer_file_dialog "$@"
+  }
+
+  # Closes window $1 as its close control does (Alt+F4 in Windows).
+  close_window() {
+    xdotool windowfocus --sync "$1"
+    xdotool key --clearmodifiers alt+F4
+  }
+}
 
 # Starts a private X server and exports its DISPLAY.
 start_x_server() {

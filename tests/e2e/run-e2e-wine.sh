@@ -108,36 +108,7 @@ echo "ok: $run_name"
 
 # --- the Windows side -------------------------------------------------------
 
-# Wine's file dialogs carry no X title; Wine sets the owner and the process
-# of every window it shows, which is what wait_dialog goes by.
-wait_open_dialog() { wait_dialog "$1"; }
-wait_save_dialog() { wait_dialog "$1"; }
-wait_export_dialog() { wait_dialog "$1"; }
-
-# Types the Windows form of path $2 (a name alone as it is) into the
-# file-name field of dialog $1, which has the keyboard focus when the dialog
-# opens, and presses Return.
-answer_file_dialog() {
-  local name=$2
-  [[ $name == /* ]] && name=$(windows_path "$name")
-  xdotool windowfocus --sync "$1"
-  xdotool type --delay 5 -- "$name"
-  xdotool key Return
-  wait_destroyed "$1" "file dialog"
-}
-
-# The export dialog comes with a name filled in: it is replaced.
-answer_export_dialog() {
-  xdotool windowfocus --sync "$1"
-  xdotool key End shift+Home
-  answer_file_dialog "$@"
-}
-
-# Closes window $1 as its close control does (Alt+F4 in Windows).
-close_window() {
-  xdotool windowfocus --sync "$1"
-  xdotool key --clearmodifiers alt+F4
-}
+use_wine_dialogs
 
 # Starts velunor.exe in folder $1 (its working folder) with wine64, with
 # the arguments that follow.
