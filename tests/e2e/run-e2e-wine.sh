@@ -135,6 +135,9 @@ on_step_window() {  # $1 = window id, $2 = form
 # --- the whole road -----------------------------------------------------------
 run_name="whole road under Wine"
 data=$(make_folder road przyklad.f05 FT01.F85 pusty.mod)
+# Each run starts in a Wine session of its own: a program started while the
+# last one's session ends now and then ends at once without a word.
+[ -n "$wineserver" ] && "$wineserver" -w
 whole_road "$data"
 echo "ok: $run_name"
 
@@ -143,8 +146,7 @@ echo "ok: $run_name"
 # export is the same as the wizard's.
 run_name="a results file handed to the program"
 data=$(make_folder handed FT01.F85)
-# Each run starts in a Wine session of its own: a program started while the
-# last one's session ends now and then ends at once without a word.
+# A session of its own, as for the whole road.
 [ -n "$wineserver" ] && "$wineserver" -w
 start_program "$work" "$(windows_path "$data/FT01.F85")"
 viewer=$(wait_window '^Punkt nr 1 – FT01\.F85$')
