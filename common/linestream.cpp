@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+void LineSink::steadyLines(LineStream& stream, const char* p, const char* e) {
+    stream.eachLine(p, e, [this](std::size_t index, std::string_view text) { line(index, text); });
+}
+
 bool LineStream::feed(std::string_view bytes) {
     if (mEnded || mSink.satisfied())
         return false;
@@ -74,11 +78,14 @@ void LineStream::watchIn(std::string_view text) {
 void LineStream::takeLines(const char* p, const char* e) {
     BreakFinder breaks(e);
     const std::string_view watched = mSink.watched();
-    // The next place at or after p where the watched text stands (e: none).
+    // Searched for on the first line that is no carry.
     const char* hit = nullptr;
-    const bool steady = mSink.steady();
-    while (p < e && (steady || !mSink.satisfied())) {
-        if (!mOpenLine && !steady) {
+    while (p < e && !mSink.satisfied()) {
+        if (!mOpenLine && mSink.steady()) {
+            mSink.steadyLines(*this, p, e);
+            return;
+        }
+        if (!mOpenLine) {
             const std::string_view wanted = mSink.wantedOnly();
             if (!wanted.empty()) {
                 p = skipToWanted(p, e, wanted);
@@ -98,14 +105,9 @@ void LineStream::takeLines(const char* p, const char* e) {
             handOn(mCarry);
             mCarry.clear();
         } else {
-            mLineStart = mFed + static_cast<std::uint64_t>(p - mChunk);
-            if (!watched.empty()) {
-                if (hit < p)
-                    hit = findText(p, e, watched);
-                // The text holds no break, so a place found lies in one line.
-                mHoldsWatched = hit < q && static_cast<std::size_t>(hit - p) + watched.size() <=
-                                               LineList::kMaxLineRead;
-            }
+            if (!hit)
+                hit = watched.empty() ? e : findText(p, e, watched);
+            placeLine(p, q, e, watched, hit);
             handOn(piece);
         }
         p = q + 1;

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "common/bytesearch.h"
 #include "common/linelist.h"
 #include "common/os.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+class LineStream;
 
 // Takes the lines of a text one by one as they are read, without holding
 // the text: the reader of a file that is far larger than what it needs.
@@ -27,8 +31,14 @@ public:
     // bytes. The stream searches a chunk once for it, not every line anew.
     virtual std::string_view watched() const noexcept { return {}; }
     // True once wantedOnly() stays empty and satisfied() false for every
-    // later line: the stream then stops asking them line by line.
+    // later line: the stream then asks nothing more line by line and hands
+    // the lines on through steadyLines().
     virtual bool steady() const noexcept { return false; }
+    // Once steady(): the whole lines of [p, e), which starts at a line start
+    // and ends just after a break. The default hands each to line(); a sink
+    // that reads every line of a large text may run stream.eachLine() with a
+    // handler of its own instead, which saves a call per line.
+    virtual void steadyLines(LineStream& stream, const char* p, const char* e);
     // The text has ended: no line follows.
     virtual void finished() {}
 };
@@ -59,11 +69,28 @@ public:
     // text.
     bool lineHoldsWatched() const noexcept { return mHoldsWatched; }
 
+    // For a sink's steadyLines(p, e): hands each line of [p, e) to
+    // `each(index, text)` exactly as line() would get it, lineOffset() and
+    // lineHoldsWatched() set for it.
+    template <class Each> void eachLine(const char* p, const char* e, Each&& each);
+
 private:
     void takeLines(const char* p, const char* e);
     const char* skipToWanted(const char* p, const char* e, std::string_view wanted);
     // Sets mHoldsWatched for a line held in the carry.
     void watchIn(std::string_view text);
+    // Sets lineOffset() and lineHoldsWatched() for the line [p, q) of the
+    // chunk's whole lines [.., e). `hit` is the next place at or after the
+    // previous line where `watched` stands (e: none); it moves on as needed.
+    void placeLine(const char* p, const char* q, const char* e, std::string_view watched,
+                   const char*& hit) noexcept {
+        mLineStart = mFed + static_cast<std::uint64_t>(p - mChunk);
+        if (hit < p)
+            hit = findText(p, e, watched);
+        // The text holds no break, so a place found lies in one line.
+        mHoldsWatched =
+            hit < q && static_cast<std::size_t>(hit - p) + watched.size() <= LineList::kMaxLineRead;
+    }
     void handOn(std::string_view text) {
         mSink.line(mLine++, text.substr(0, LineList::kMaxLineRead));
     }
@@ -85,6 +112,21 @@ private:
     bool mEnded = false;
     bool mFinished = false;
 };
+
+template <class Each> void LineStream::eachLine(const char* p, const char* e, Each&& each) {
+    BreakFinder breaks(e);
+    const std::string_view watched = mSink.watched();
+    const char* hit = watched.empty() ? e : findText(p, e, watched);
+    while (p < e) {
+        const char* q = breaks.next(p);
+        placeLine(p, q, e, watched, hit);
+        const auto length = static_cast<std::size_t>(q - p);
+        each(mLine++, std::string_view(p, std::min(length, LineList::kMaxLineRead)));
+        p = q + 1;
+        if (*q == '\r' && p < e && *p == '\n')
+            ++p;
+    }
+}
 
 // Reads the file through `stream` in chunks, from byte `from` on, until the
 // stream stops or the file ends, and returns what the file was when opened.

@@ -61,40 +61,43 @@ private:
 // The tally of one series as the index keeps it: what SeriesTally and
 // HeldFields do together, but each field is read as it comes (the samples
 // before it decide how) and only what it gives is held for 5 lines, so no
-// bytes are copied.
+// bytes are copied. The tally lives here while its series runs and goes to
+// its summary when the series ends (close).
 class HeldTally {
 public:
-    // A new series; what is held is dropped.
-    void start(SeriesSummary& summary) noexcept {
-        mSummary = &summary;
-        mFirst = mCount = 0;
-        mSamples = 0;
+    // A new series: nothing held, nothing counted.
+    void start() noexcept {
+        mPushed = 0;
+        mSamplesSeen = 0;
         mEnded = false;
+        mTallied = {};
     }
     void push(std::string_view field) noexcept {
-        if (mCount == kHeld) {
-            take(mHeld[mFirst]);
-            mFirst = mFirst + 1 == kHeld ? 0 : mFirst + 1;
-            --mCount;
-        }
         Held held;
         if (!mEnded) {
-            const SeriesValue value = seriesValue(field, mSamples == 0);
+            const SeriesValue value = seriesValue(field, mSamplesSeen == 0);
             held = {value.kind, value.sample};
-            if (value.kind == LineValue::Sample)
-                ++mSamples;
-            else if (value.kind == LineValue::NotInteger)
-                mEnded = true;
+            mSamplesSeen += value.kind == LineValue::Sample;
+            mEnded = value.kind == LineValue::NotInteger;
         }
-        const std::size_t free = mFirst + mCount;
-        mHeld[free < kHeld ? free : free - kHeld] = held;
-        ++mCount;
+        // The field pushed kHeld lines ago belongs to the series now.
+        if (mPushed >= kHeld)
+            take(mHeld[(mPushed - kHeld) % kRing]);
+        mHeld[mPushed % kRing] = held;
+        ++mPushed;
     }
+    // The text has ended: what is held belongs to the series too.
     void flush() noexcept {
-        for (; mCount > 0; --mCount) {
-            take(mHeld[mFirst]);
-            mFirst = mFirst + 1 == kHeld ? 0 : mFirst + 1;
-        }
+        for (std::uint64_t i = mPushed > kHeld ? mPushed - kHeld : 0; i < mPushed; ++i)
+            take(mHeld[i % kRing]);
+        mPushed = 0;
+    }
+    // The series ends here; what is still held is dropped.
+    void close(SeriesSummary& summary) const noexcept {
+        summary.samples = mTallied.samples;
+        summary.lowest = mTallied.lowest;
+        summary.highest = mTallied.highest;
+        summary.notInteger = mTallied.notInteger;
     }
 
 private:
@@ -104,20 +107,22 @@ private:
     };
     void take(const Held& held) noexcept {
         if (held.kind == LineValue::Sample)
-            countSample(*mSummary, held.sample);
+            countSample(mTallied, held.sample);
         else if (held.kind == LineValue::NotInteger)
-            countNotInteger(*mSummary);
+            countNotInteger(mTallied);
     }
 
-    static constexpr std::size_t kHeld = 5;
-    SeriesSummary* mSummary = nullptr;
-    std::array<Held, kHeld> mHeld{};
-    std::size_t mFirst = 0;
-    std::size_t mCount = 0;
+    static constexpr std::uint64_t kHeld = 5;
+    static constexpr std::uint64_t kRing = 8;
+    std::array<Held, kRing> mHeld{};
+    std::uint64_t mPushed = 0;
     // Samples and the end among the fields pushed so far, held ones too:
     // they decide how the next field is read.
-    std::uint64_t mSamples = 0;
+    std::uint64_t mSamplesSeen = 0;
     bool mEnded = false;
+    // The series' count and bounds so far, kept here rather than in the
+    // index's list, which grows while the tally runs.
+    SeriesSummary mTallied;
 };
 
 // Every series of the text, each from its marker line on.
@@ -141,9 +146,15 @@ public:
     bool satisfied() const noexcept override { return false; }
     // Once the first marker has come, every later line is read.
     bool steady() const noexcept override { return mInSeries; }
+    void steadyLines(LineStream& stream, const char* p, const char* e) override {
+        stream.eachLine(p, e,
+                        [this](std::size_t index, std::string_view text) { line(index, text); });
+    }
     void finished() override {
-        if (mInSeries)
+        if (mInSeries) {
             mTally.flush();
+            mTally.close(mSeries.back());
+        }
     }
 
 private:
@@ -155,13 +166,13 @@ private:
     startSeries(std::size_t index) {
         // What is held lies within 5 lines of this marker: past the end of
         // the series before it.
+        if (mInSeries)
+            mTally.close(mSeries.back());
         SeriesSummary summary;
         summary.offset = mStream->lineOffset();
         summary.line = index;
         mSeries.push_back(summary);
-        // The tally keeps a pointer into mSeries, so it starts anew after
-        // each push_back.
-        mTally.start(mSeries.back());
+        mTally.start();
         mInSeries = true;
     }
 
@@ -274,6 +285,23 @@ ResultsIndex indexResultsFile(const std::string& path,
     if (everyChunk)
         index.size = read;
     return index;
+}
+
+std::vector<SeriesSummary> indexResultsBytes(std::string_view bytes,
+                                             const std::vector<std::size_t>& pieces) {
+    std::vector<SeriesSummary> series;
+    Indexer indexer(series);
+    LineStream stream(indexer);
+    indexer.attach(stream);
+    std::size_t size = bytes.size();
+    for (std::size_t at = 0, i = 0; at < bytes.size(); at += size) {
+        if (!pieces.empty())
+            size = std::max<std::size_t>(1, pieces[std::min(i++, pieces.size() - 1)]);
+        if (!stream.feed(bytes.substr(at, size)))
+            break;
+    }
+    stream.finish();
+    return series;
 }
 
 SampleRow readIndexedSeries(const ResultsIndex& index, int point) {

@@ -65,6 +65,13 @@ std::string resultsChangedError(const std::string& path);
 ResultsIndex indexResultsFile(const std::string& path,
                               const std::function<void(std::string_view)>& everyChunk = {});
 
+// The series of bytes already read, fed to the stream in pieces as a file's
+// chunks are: pieces[0] bytes first, then pieces[1] and so on, the last size
+// again for the rest (all at once when `pieces` is empty). What
+// indexResultsFile finds in a file of these bytes.
+std::vector<SeriesSummary> indexResultsBytes(std::string_view bytes,
+                                             const std::vector<std::size_t>& pieces = {});
+
 // Every sample of series `point` (counted from 1), read from its own lines.
 // Throws noSuchPointError for a point the index does not hold, "Cannot open
 // file ..." when the file cannot be read again, ResultsChanged when it is

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,76 @@ TEST_P(LineStreamChunks, GiveTheLinesOfALoadWhateverTheChunkSize) {
             }
         }
     }
+}
+
+// A sink that reads every line and watches for a text, as the index does:
+// it turns steady after its first line, so every chunk but the first goes
+// through steadyLines, the default one or a handler of its own.
+class Watcher final : public LineSink {
+public:
+    struct Seen {
+        std::size_t index;
+        std::string text;
+        std::uint64_t offset;
+        bool holds;
+        bool operator==(const Seen&) const = default;
+    };
+    explicit Watcher(bool ownHandler)
+        : mOwnHandler(ownHandler) {}
+
+    void line(std::size_t index, std::string_view text) override {
+        seen.push_back(
+            {index, std::string(text), stream->lineOffset(), stream->lineHoldsWatched()});
+    }
+    std::string_view wantedOnly() const noexcept override { return {}; }
+    bool satisfied() const noexcept override { return false; }
+    std::string_view watched() const noexcept override { return "MARK"; }
+    bool steady() const noexcept override { return !seen.empty(); }
+    void steadyLines(LineStream& stream, const char* p, const char* e) override {
+        if (!mOwnHandler)
+            return LineSink::steadyLines(stream, p, e);
+        stream.eachLine(p, e, [this](std::size_t index, std::string_view text) {
+            seen.push_back({index, std::string(text), this->stream->lineOffset(),
+                            this->stream->lineHoldsWatched()});
+        });
+    }
+
+    const LineStream* stream = nullptr;
+    std::vector<Seen> seen;
+
+private:
+    bool mOwnHandler;
+};
+
+// The lines of `bytes` by the rules, each with where it starts and whether
+// its first 4096 bytes hold "MARK".
+std::vector<Watcher::Seen> watchedLines(const std::string& bytes) {
+    std::vector<Watcher::Seen> lines;
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string line = text.substr(at, std::min<std::size_t>(end - at, 4096));
+        lines.push_back({lines.size(), line, at, line.find("MARK") != std::string::npos});
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+TEST_P(LineStreamChunks, GiveASteadySinkEveryLineWithItsPlaceAndMark) {
+    const std::string& bytes = GetParam().bytes;
+    for (const bool ownHandler : {false, true})
+        for (const std::size_t chunk :
+             {std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{17}, std::size_t{4097},
+              std::max<std::size_t>(bytes.size(), 1)}) {
+            SCOPED_TRACE("chunk " + std::to_string(chunk) + (ownHandler ? ", own handler" : ""));
+            Watcher watcher(ownHandler);
+            LineStream stream(watcher);
+            watcher.stream = &stream;
+            for (std::size_t at = 0; at < bytes.size(); at += chunk)
+                stream.feed(std::string_view(bytes).substr(at, chunk));
+            stream.finish();
+            EXPECT_EQ(watcher.seen, watchedLines(bytes));
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,6 +101,21 @@ std::vector<IndexCase> indexCases() {
                      series(10, 2) + kMarker + "\r\n" + value("    427.5") + tail() +
                          series(20, 1200, value(" 12x45.0")) + series(30, 1),
                      {3, 0, 1201, 2}});
+    // Texts like the marker are no marker: five blanks before the 1, or two
+    // after it; the marker after a value field still opens a series.
+    cases.push_back({"MarkerLikeTextsAndAMarkerAfterTheValue",
+                     series(40, 2, value("   123.5      1  x") + value("   124.5x     1   ")) +
+                         valueLine("   500000") + "  " + kMarker + "\r\n" + value("   600.5") +
+                         tail(),
+                     {5, 2}});
+    {
+        std::string text = series(50, 3) + series(60, 2);
+        std::string crOnly;
+        for (char c : text)
+            if (c != '\n')
+                crOnly += c;
+        cases.push_back({"CrOnlyBreaks", crOnly, {4, 3}});
+    }
     return cases;
 }
 
@@ -126,8 +141,11 @@ TEST_P(IndexAgainstPoint, EverySeriesIsWhatPointKGives) {
         EXPECT_EQ(summary.samples, c.samples[k - 1]);
 
         // The marker line starts where the index says.
-        EXPECT_NE(c.text.substr(summary.offset, kMarker.size()).find("      1   "),
-                  std::string::npos);
+        ASSERT_TRUE(summary.offset == 0 || c.text[summary.offset - 1] == '\n' ||
+                    c.text[summary.offset - 1] == '\r');
+        const std::string line = c.text.substr(
+            summary.offset, c.text.find_first_of("\r\n", summary.offset) - summary.offset);
+        EXPECT_NE(line.find("      1   "), std::string::npos);
 
         const SampleRow all = readIndexedSeries(index, point);
         ASSERT_EQ(all.size(), summary.samples);
@@ -169,6 +187,25 @@ TEST_P(IndexAgainstPoint, EverySeriesIsWhatPointKGives) {
     EXPECT_EQ(errorOf([&] { readIndexedSeries(index, past); }), byPoint);
     EXPECT_EQ(errorOf([&] { convertIndexedSeries(index, past, path("pusty.mod"), path("i.mod")); }),
               byPoint);
+}
+
+// The bytes fed in pieces of any size, so that markers, breaks and value
+// fields fall across the pieces' ends and the 16-byte blocks inside them,
+// give the index of the file.
+TEST_P(IndexAgainstPoint, AnyPiecesGiveTheIndexOfTheFile) {
+    const ResultsIndex index = indexResultsFile(path("FT01.F85"));
+    const auto same = [](const SeriesSummary& a, const SeriesSummary& b) {
+        return a.offset == b.offset && a.line == b.line && a.samples == b.samples &&
+               a.lowest == b.lowest && a.highest == b.highest && a.notInteger == b.notInteger;
+    };
+    const std::vector<std::vector<std::size_t>> pieces{
+        {1}, {5}, {16}, {17}, {4097}, {3, 1, 64, 15}, {7, 70000, 2}};
+    for (const std::vector<std::size_t>& sizes : pieces) {
+        SCOPED_TRACE("first piece " + std::to_string(sizes[0]));
+        const std::vector<SeriesSummary> fed = indexResultsBytes(GetParam().text, sizes);
+        EXPECT_TRUE(
+            std::equal(fed.begin(), fed.end(), index.series.begin(), index.series.end(), same));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IndexAgainstPoint, testing::ValuesIn(indexCases()),
