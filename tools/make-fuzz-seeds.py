@@ -50,6 +50,11 @@ def series(count, first):
 long_series = series(1100, 123456) + [b" END"] * 5 + series(1050, -654321)
 seed("conversion_fuzz", "over-1001-samples", b"\n".join(long_series) + b"\n" + b"\xfe" + template)
 
+# The index: FILE + 0xFE + the sizes of the pieces it is fed in.
+seed("index_fuzz", "examples", small_results + b"\xfe" + bytes([16, 17, 1, 64]))
+seed("index_fuzz", "lone-breaks", small_results.replace(b"\r\n", b"\r") + b"\xfe" + bytes([7]))
+seed("index_fuzz", "over-1001-samples", b"\n".join(long_series) + b"\n" + b"\xfe" + bytes([255, 3]))
+
 # The load from a file: each seed is FILE + 0xFE + capacity byte, repetition
 # byte (0xFC and above: repeated past the 1 MiB read chunk) and read sizes.
 seed("loadfile_fuzz", "examples", input_file + b"\xfe" + bytes([0, 0, 1, 7, 63, 200]))
