@@ -2,6 +2,7 @@
 
 #include "common/fileerror.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -13,7 +14,19 @@ void freeChunk(char* p) {
     ::operator delete (p, std::align_val_t{kPage});
 }
 
+// The chunk of the reader that ended last, kept for the next one: reading
+// one series after another opens a reader for each, and a fresh megabyte
+// from the system each time would have its pages faulted in again (how
+// often depends on what the program allocated before).
+std::atomic<char*> gSpareChunk{nullptr};
+
 } // namespace
+
+FileReader::~FileReader() {
+    char* none = nullptr;
+    if (mChunk && gSpareChunk.compare_exchange_strong(none, mChunk.get()))
+        (void)mChunk.release();
+}
 
 FileReader::FileReader(const std::string& path)
     : mPath(path)
@@ -43,7 +56,10 @@ std::string_view FileReader::next() {
         // Page-aligned: a copy out of the page cache into a buffer that
         // starts off a page boundary runs several times slower on some
         // virtual machines.
-        mChunk = {static_cast<char*>(::operator new (kChunk, std::align_val_t{kPage})), freeChunk};
+        char* spare = gSpareChunk.exchange(nullptr);
+        mChunk = {spare ? spare
+                        : static_cast<char*>(::operator new (kChunk, std::align_val_t{kPage})),
+                  freeChunk};
     }
     return {mChunk.get(), read(mChunk.get(), kChunk)};
 }

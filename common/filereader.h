@@ -16,6 +16,9 @@ public:
 
     // Throws UserError "Cannot open file ..." as openFileForReading does.
     explicit FileReader(const std::string& path);
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
 
     // The size when the file was opened.
     std::uint64_t size() const noexcept { return mFile.size(); }
