@@ -185,6 +185,9 @@ open_through_shell() {
   local viewer
   rm -rf "$work/opened"
   mkdir "$work/opened"
+  # The viewer gets a session of its own with the display: the last one,
+  # without it, ends first.
+  "$wineserver" -w
   export DISPLAY=$viewer_display
   launch_program "$work" "$wine" "$shell_open" "$1\\$classes\\$progid" \
     "C:\\users\\$user\\$results_dir\\FT01.F85"
@@ -195,7 +198,6 @@ open_through_shell() {
   viewer_csv_step "$viewer" "$work/opened/punkt-1.csv"
   expect_same "$expected/FT01-punkt-1.csv" "$work/opened/punkt-1.csv"
   expect_program_ended
-  "$wineserver" -w
   unset DISPLAY
 }
 
@@ -214,7 +216,6 @@ check_mode() {
       fail "could not give .F85 another program's entry"
   fi
   expect_key "$full_hive\\$classes\\.F85" < <(type_key "$full_hive" "${others[@]}")
-  "$wineserver" -w
   run_windows "$setup" /S "$mode"
   [ -d "$folder" ] || fail "nothing installed into $folder"
   diff <({ listing "$dist"; echo ./odinstaluj.exe; } | LC_ALL=C sort) <(listing "$folder") >&2 ||
@@ -259,7 +260,6 @@ check_mode() {
 
   run_name="open with, $mode"
   expect_open_with_entry "$full_hive" "$start_in" "${others[@]}"
-  "$wineserver" -w
   open_through_shell "$hive"
   echo "ok: $run_name"
 
@@ -275,7 +275,6 @@ $(listing "$folder")"
   expect_no_key "$full_hive\\$classes\\Applications\\velunor.exe"
   expect_key "$full_hive\\$classes\\.F85" < <(type_key "$full_hive" "${others[@]}")
   rm -rf "$folder"
-  "$wineserver" -w
   echo "ok: $run_name"
 }
 
