@@ -77,7 +77,7 @@ private:
 // Makes the folder `path` (its parent must exist), its path walked as the
 // save walks a file's (common/safefile.h: links in shared sticky folders).
 // Returns 0 when it was made or a folder of that name was there already, or
-// the error.
+// the error (POSIX: ENOTDIR where a file of another kind has the name).
 ErrorCode makeFolder(const std::string& path);
 
 // The SHA-256 digest of a run of bytes given piece by piece: on POSIX

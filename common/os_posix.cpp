@@ -743,15 +743,16 @@ ErrorCode makeFolder(const std::string& path) {
     Place place;
     if (const int err = walk(given, Walk::Load, place))
         return err;
+    // Something else of that name is no folder: "Not a directory" says it
+    // better than mkdir's "File exists".
     if (place.exists)
-        return S_ISDIR(place.info.st_mode) ? 0 : EEXIST;
+        return S_ISDIR(place.info.st_mode) ? 0 : ENOTDIR;
     if (::mkdirat(place.dir.get(), place.name.c_str(), 0777) == 0)
         return 0;
     const int error = errno;
     struct stat info {};
-    if (error == EEXIST && ::fstatat(place.dir.get(), place.name.c_str(), &info, 0) == 0 &&
-        S_ISDIR(info.st_mode))
-        return 0;
+    if (error == EEXIST && ::fstatat(place.dir.get(), place.name.c_str(), &info, 0) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     return error;
 }
 

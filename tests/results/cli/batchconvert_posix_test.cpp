@@ -153,6 +153,15 @@ TEST_F(BatchConvert, AFileThatCannotBeWrittenIsNamedWithTheReason) {
                               path("a/transit.mod") + "', próbki do '" + path("a/x.csv") + "'\n");
 }
 
+TEST_F(BatchConvert, AFileWhereTheFolderOfAllPointsShouldBeIsNoFolder) {
+    writeCase("a", threePoints());
+    writeFileBytes(path("a/moduly"), "not a folder\n");
+    EXPECT_EQ(run({"--all-points", path("a/moduly"), path("a/FT01.F85")}), 1);
+    EXPECT_EQ(mErr.str(), path("a/FT01.F85") + ": Cannot create file \"" + path("a/moduly") +
+                              "\". Not a directory.\n");
+    EXPECT_EQ(readFileBytes(path("a/moduly")), "not a folder\n");
+}
+
 TEST_F(BatchConvert, AModuleBeyondTheFileSizeLimitSaysFileTooLarge) {
     writeCase("a", threePoints());
     writeFileBytes(path("a/pusty.mod"), std::string(19, '\n') + std::string(8192, 'x'));
