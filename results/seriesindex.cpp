@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 
+static_assert(sizeof(SeriesSummary) == 32, "the index keeps a summary per series");
+
 namespace {
 
 // One sample more in the series' count and bounds.

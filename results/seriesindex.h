@@ -22,14 +22,16 @@ struct SeriesSummary {
     std::uint64_t offset = 0;
     std::uint64_t line = 0;
     // Samples up to the end of the series or its first value that is not an
-    // integer.
-    std::uint64_t samples = 0;
+    // integer (a sample takes a line of the file, so 63 bits hold any
+    // count), and whether a value that is not an integer came among its
+    // first kMaxSamples samples: the module's conversion fails on it. One
+    // word for both keeps the summary at 32 bytes, for files of millions of
+    // series.
+    std::uint64_t samples : 63 = 0;
+    std::uint64_t notInteger : 1 = 0;
     // The lowest and highest of them; 0 when there is none.
     std::int32_t lowest = 0;
     std::int32_t highest = 0;
-    // A value that is not an integer among its first kMaxSamples samples:
-    // the module's conversion fails on it.
-    bool notInteger = false;
 
     // The series can fill a module: it has a sample and no value fails it.
     bool fillsModule() const noexcept { return samples > 0 && !notInteger; }
