@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 const char* lastBreak(const char* p, const char* e) {
     const auto n = static_cast<std::size_t>(e - p);
@@ -26,13 +29,22 @@ namespace {
 // first one all stand where they should (for the marker "      1   ": a
 // blank, the 1 and a blank), and only a candidate is compared whole. On
 // blank-heavy text this passes over most places without a comparison.
-const char* findTextBlocks(const char* p, const char* e, std::string_view text) {
+struct LookedAt {
+    std::size_t before;
+    std::size_t middle;
+    std::size_t after;
+};
+LookedAt lookedAt(std::string_view text) noexcept {
     const std::size_t n = text.size();
     std::size_t middle = 1;
     while (middle + 1 < n && text[middle] == text[0])
         ++middle;
-    const std::size_t before = middle - 1;
-    const std::size_t after = middle + 1 < n ? middle + 1 : middle;
+    return {middle - 1, middle, middle + 1 < n ? middle + 1 : middle};
+}
+
+const char* findTextBlocks(const char* p, const char* e, std::string_view text) {
+    const std::size_t n = text.size();
+    const auto [before, middle, after] = lookedAt(text);
     const __m128i wantBefore = _mm_set1_epi8(text[before]);
     const __m128i wantMiddle = _mm_set1_epi8(text[middle]);
     const __m128i wantAfter = _mm_set1_epi8(text[after]);
@@ -71,17 +83,85 @@ const char* findTextBlocks(const char* p, const char* e, std::string_view text) 
     return e;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VELUNOR_WIDE_TEXT_SEARCH 1
+// Starts among the 32 from q whose three looked-at bytes match.
+__attribute__((target("avx2"), always_inline)) inline __m256i
+wideCandidates(const char* q, const std::size_t (&offsets)[3], const __m256i (&wanted)[3]) {
+    __m256i all = _mm256_set1_epi8(-1);
+    for (int i = 0; i < 3; ++i)
+        all = _mm256_and_si256(
+            all,
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + offsets[i])),
+                              wanted[i]));
+    return all;
+}
+
+// The same search over 32 possible starts at once, for processors with
+// AVX2 (asked for at run time); the last bytes go to the 16-byte kernel.
+__attribute__((target("avx2"))) const char* findTextWide(const char* p, const char* e,
+                                                         std::string_view text) {
+    const std::size_t n = text.size();
+    const auto [before, middle, after] = lookedAt(text);
+    const std::size_t offsets[3] = {before, middle, after};
+    const __m256i wanted[3] = {_mm256_set1_epi8(text[before]), _mm256_set1_epi8(text[middle]),
+                               _mm256_set1_epi8(text[after])};
+    const char* const last = e - n;
+    const char* s = p;
+    // Each block reads up to s + 31 + after, which lies before e.
+    while (s + 31 <= last) {
+        if (s + 127 <= last) {
+            const __m256i any =
+                _mm256_or_si256(_mm256_or_si256(wideCandidates(s, offsets, wanted),
+                                                wideCandidates(s + 32, offsets, wanted)),
+                                _mm256_or_si256(wideCandidates(s + 64, offsets, wanted),
+                                                wideCandidates(s + 96, offsets, wanted)));
+            if (_mm256_testz_si256(any, any)) {
+                s += 128;
+                continue;
+            }
+        }
+        for (auto mask =
+                 static_cast<unsigned>(_mm256_movemask_epi8(wideCandidates(s, offsets, wanted)));
+             mask != 0; mask &= mask - 1) {
+            const char* start = s + __builtin_ctz(mask);
+            if (std::memcmp(start, text.data(), n) == 0)
+                return start;
+        }
+        s += 32;
+    }
+    return findTextBlocks(s, e, text);
+}
+#endif
+
 } // namespace
 #endif
 
-const char* findText(const char* p, const char* e, std::string_view text) {
+bool wideTextSearch() noexcept {
+#if defined(VELUNOR_WIDE_TEXT_SEARCH) && (defined(__GNUC__) || defined(__clang__))
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+#else
+    return false;
+#endif
+}
+
+const char* findTextBy(const char* p, const char* e, std::string_view text, bool wide) {
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     if (text.size() >= 3) {
         if (static_cast<std::size_t>(e - p) < text.size())
             return e;
+#if defined(VELUNOR_WIDE_TEXT_SEARCH)
+        if (wide && wideTextSearch())
+            return findTextWide(p, e, text);
+#endif
         return findTextBlocks(p, e, text);
     }
 #endif
+    (void)wide;
 #if defined(__GLIBC__)
     // glibc's search runs several times faster than a generic one on these
     // blank-heavy texts.
@@ -91,6 +171,10 @@ const char* findText(const char* p, const char* e, std::string_view text) {
     const std::size_t at = std::string_view(p, static_cast<std::size_t>(e - p)).find(text);
     return at == std::string_view::npos ? e : p + at;
 #endif
+}
+
+const char* findText(const char* p, const char* e, std::string_view text) {
+    return findTextBy(p, e, text, true);
 }
 
 // The count is every CR and LF less every LF after a CR.

@@ -80,6 +80,11 @@ const char* lastBreak(const char* p, const char* e);
 
 // The first place where `text` stands in [p, e), or `e`.
 const char* findText(const char* p, const char* e, std::string_view text);
+// findText by a chosen kernel, so that each can be checked: `wide` takes
+// the 32-byte one where the processor has it (wideTextSearch()), else the
+// 16-byte one.
+const char* findTextBy(const char* p, const char* e, std::string_view text, bool wide);
+bool wideTextSearch() noexcept;
 
 // Breaks in [p, e), which starts at a line start and holds whole lines: a CR
 // LF counts once.

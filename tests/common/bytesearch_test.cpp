@@ -7,16 +7,16 @@
 
 namespace {
 
-// The block search must find what a plain search finds: the first place,
-// at every offset from a block's start, past the first 64 bytes and near the
-// end of the bytes, with near misses and repeats around it.
+// Each block search must find what a plain search finds: the first place,
+// at every offset from a block's start, past the first 64 and 128 bytes
+// and near the end of the bytes, with near misses and repeats around it.
 TEST(FindText, FindsTheFirstPlaceAsAPlainSearchDoes) {
     const std::vector<std::string> texts{"      1   ", "abc", "aaa", "  x", "1  "};
     const std::vector<std::string> fillers{" ", "      2   ", "     1    ", "a", "ab"};
     for (const std::string& text : texts)
         for (const std::string& filler : fillers)
-            for (std::size_t at = 0; at < 150; at += at < 40 ? 1 : 7)
-                for (std::size_t length = 0; length < 180; length += length < 60 ? 1 : 5) {
+            for (std::size_t at = 0; at < 300; at += at < 70 ? 1 : 7)
+                for (std::size_t length = 0; length < 330; length += length < 70 ? 1 : 5) {
                     std::string bytes;
                     while (bytes.size() < length)
                         bytes += filler;
@@ -26,9 +26,10 @@ TEST(FindText, FindsTheFirstPlaceAsAPlainSearchDoes) {
                     const char* begin = bytes.data();
                     const char* end = begin + bytes.size();
                     const std::size_t expected = bytes.find(text);
-                    const char* found = findText(begin, end, text);
-                    ASSERT_EQ(found, expected == std::string::npos ? end : begin + expected)
-                        << "'" << text << "' in '" << bytes << "'";
+                    for (const bool wide : {false, true})
+                        ASSERT_EQ(findTextBy(begin, end, text, wide),
+                                  expected == std::string::npos ? end : begin + expected)
+                            << "'" << text << "' in '" << bytes << "', wide " << wide;
                 }
 }
 
