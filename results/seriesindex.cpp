@@ -13,8 +13,9 @@ static_assert(sizeof(SeriesSummary) == 32, "the index keeps a summary per series
 
 namespace {
 
-// One sample more in the series' count and bounds.
-void countSample(SeriesSummary& summary, std::int32_t sample) noexcept {
+// One sample more in the series' count and bounds (a SeriesSummary, or the
+// plain Counts a running tally keeps).
+template <class Summary> void countSample(Summary& summary, std::int32_t sample) noexcept {
     if (summary.samples == 0) {
         summary.lowest = summary.highest = sample;
     } else {
@@ -26,7 +27,7 @@ void countSample(SeriesSummary& summary, std::int32_t sample) noexcept {
 
 // A value that is no integer ends the series; the module's reading stops at
 // kMaxSamples and fails on it only before that.
-void countNotInteger(SeriesSummary& summary) noexcept {
+template <class Summary> void countNotInteger(Summary& summary) noexcept {
     summary.notInteger = summary.samples < static_cast<std::uint64_t>(kMaxSamples);
 }
 
@@ -123,8 +124,15 @@ private:
     std::uint64_t mSamplesSeen = 0;
     bool mEnded = false;
     // The series' count and bounds so far, kept here rather than in the
-    // index's list, which grows while the tally runs.
-    SeriesSummary mTallied;
+    // index's list, which grows while the tally runs; plain fields, not the
+    // summary's packed ones, for the line path.
+    struct Counts {
+        std::uint64_t samples = 0;
+        std::int32_t lowest = 0;
+        std::int32_t highest = 0;
+        bool notInteger = false;
+    };
+    Counts mTallied;
 };
 
 // Every series of the text, each from its marker line on.
