@@ -44,7 +44,10 @@ LookedAt lookedAt(std::string_view text) noexcept {
 
 const char* findTextBlocks(const char* p, const char* e, std::string_view text) {
     const std::size_t n = text.size();
-    const auto [before, middle, after] = lookedAt(text);
+    const LookedAt looked = lookedAt(text);
+    const std::size_t before = looked.before;
+    const std::size_t middle = looked.middle;
+    const std::size_t after = looked.after;
     const __m128i wantBefore = _mm_set1_epi8(text[before]);
     const __m128i wantMiddle = _mm_set1_epi8(text[middle]);
     const __m128i wantAfter = _mm_set1_epi8(text[after]);
@@ -102,7 +105,10 @@ wideCandidates(const char* q, const std::size_t (&offsets)[3], const __m256i (&w
 __attribute__((target("avx2"))) const char* findTextWide(const char* p, const char* e,
                                                          std::string_view text) {
     const std::size_t n = text.size();
-    const auto [before, middle, after] = lookedAt(text);
+    const LookedAt looked = lookedAt(text);
+    const std::size_t before = looked.before;
+    const std::size_t middle = looked.middle;
+    const std::size_t after = looked.after;
     const std::size_t offsets[3] = {before, middle, after};
     const __m256i wanted[3] = {_mm256_set1_epi8(text[before]), _mm256_set1_epi8(text[middle]),
                                _mm256_set1_epi8(text[after])};
