@@ -2,6 +2,7 @@
 
 #include "common/usererror.h"
 #include "common/versiontext.h"
+#include "results/drawnline.h"
 #include "results/modulerecord.h"
 
 #include "common/devicename.h"
@@ -217,13 +218,18 @@ void PointViewer::buildChart() {
         connect(axis, &QValueAxis::rangeChanged, this, [this, axis](qreal min, qreal max) {
             axis->setTickInterval(tickStep(max - min));
             placeCutLabel();
+            if (axis == mSampleAxis)
+                drawLines();
         });
     }
     mChart->addAxis(mSampleAxis, Qt::AlignBottom);
     mChart->addAxis(mValueAxis, Qt::AlignLeft);
     mCutLabel = new QGraphicsSimpleTextItem(mChart);
     mCutLabel->setZValue(10);
-    connect(mChart, &QChart::plotAreaChanged, this, [this] { placeCutLabel(); });
+    connect(mChart, &QChart::plotAreaChanged, this, [this] {
+        placeCutLabel();
+        drawLines();
+    });
 
     mView = new PointChartView(mChart, this);
     mView->setObjectName("chartView");
@@ -380,6 +386,7 @@ void PointViewer::drawChosen() {
     mShowFour->setChecked(points.size() > 1 && points == std::vector<int>{1, 2, 3, 4});
     mSaveModule->setEnabled(mShown.size() == 1);
 
+    mLines.clear();
     mChart->removeAllSeries();
     mCutMark = nullptr;
     const ViewBounds bounds = viewBounds(mShown);
@@ -399,19 +406,16 @@ void PointViewer::drawChosen() {
         attach(mCutMark, false);
     }
     for (const ShownSeries& shownSeries : mShown) {
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(shownSeries.samples.size()));
-        for (std::size_t n = 0; n < shownSeries.samples.size(); ++n)
-            points.append(QPointF(static_cast<double>(n + 1), shownSeries.samples[n]));
         auto* series = new QLineSeries;
         series->setName(fromCore(pointName(shownSeries.point)));
         series->setPen(QPen(colourOf(shownSeries.point), 1.5));
-        series->replace(points);
         attach(series, true);
+        mLines.push_back({series, &shownSeries.samples});
     }
 
     mBounds = bounds;
     resetZoom();
+    drawLines();
     mChart->legend()->setVisible(mShown.size() > 1);
     mChart->legend()->setAlignment(Qt::AlignTop);
     const QString fileName = QFileInfo(fromCore(mIndex.path)).fileName();
@@ -425,6 +429,29 @@ void PointViewer::drawChosen() {
     showCursorAt(std::numeric_limits<double>::quiet_NaN());
     placeCutLabel();
 }
+
+void PointViewer::drawLines() {
+    if (mLines.empty())
+        return;
+    // In the device's pixels, where the chart lies in the view. Before the
+    // first layout the plot has no width yet: as wide as a wide screen
+    // until it has.
+    const double ratio = mView->devicePixelRatioF();
+    const QRectF plot = mChart->plotArea();
+    const double left =
+        mView->viewportTransform().map(mChart->mapToScene(plot.topLeft())).x() * ratio;
+    const double width = plot.width() >= 1 ? plot.width() * ratio : 4000;
+    for (const DrawnLine& line : mLines) {
+        const std::vector<ChartValue> drawn =
+            drawnPoints(*line.samples, mSampleAxis->min(), mSampleAxis->max(), left, width);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(drawn.size()));
+        for (const ChartValue& value : drawn)
+            points.append(QPointF(value.x, value.y));
+        line.series->replace(points);
+    }
+}
+
 void PointViewer::placeCutLabel() {
     const bool inside =
         mCutMark && mSampleAxis->min() < kModuleCutAt && kModuleCutAt < mSampleAxis->max();
@@ -515,15 +542,22 @@ void PointViewer::exportSvg() {
     QPainter painter(&generator);
     // An SVG file is not clipped when it is shown, and the chart draws a
     // line as one short line per segment: the chart is drawn without its
-    // lines, then each line as one path cut to the plot area.
+    // lines, then each line as one path cut to the plot area. A drawing
+    // that can be enlarged takes every sample, not the points the screen
+    // needs at its width.
     struct Line {
         QLineSeries* series;
         QList<QPointF> points;
+        const SampleRow* samples = nullptr;
     };
     std::vector<Line> lines;
     for (QAbstractSeries* series : mChart->series())
         if (auto* line = qobject_cast<QLineSeries*>(series)) {
-            lines.push_back({line, line->points()});
+            const auto drawn =
+                std::find_if(mLines.begin(), mLines.end(),
+                             [line](const DrawnLine& d) { return d.series == line; });
+            lines.push_back(
+                {line, line->points(), drawn == mLines.end() ? nullptr : drawn->samples});
             line->clear();
         }
     mView->render(&painter);
@@ -538,9 +572,13 @@ void PointViewer::exportSvg() {
     for (Line& line : lines) {
         line.series->replace(line.points);
         std::vector<ChartValue> values;
-        values.reserve(static_cast<std::size_t>(line.points.size()));
-        for (const QPointF& point : line.points)
-            values.push_back({point.x(), point.y()});
+        if (line.samples)
+            for (std::size_t n = 0; n < line.samples->size(); ++n)
+                values.push_back(
+                    {static_cast<double>(n + 1), static_cast<double>((*line.samples)[n])});
+        else
+            for (const QPointF& point : line.points)
+                values.push_back({point.x(), point.y()});
         QPainterPath path;
         for (const std::vector<ChartValue>& piece : clippedPolyline(values, low, high)) {
             path.moveTo(inView(piece.front(), line.series));

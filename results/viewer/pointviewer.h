@@ -70,6 +70,9 @@ private:
     // Draws what the list has chosen.
     void drawChosen();
     const SampleRow& samplesOf(int point);
+    // Hands each shown line the points it needs at the plot's width for
+    // the visible samples; the samples themselves stay whole in mShown.
+    void drawLines();
     void placeCutLabel();
     // The chart lays out one item per tick as soon as a range changes, and
     // only then says so: before a range grows (a new set of points, a reset
@@ -99,6 +102,11 @@ private:
     const int mPoint;
     std::map<int, SampleRow> mRead;
     Shown mShown;
+    struct DrawnLine {
+        QLineSeries* series;
+        const SampleRow* samples;
+    };
+    std::vector<DrawnLine> mLines;
     ViewBounds mBounds;
     bool mPlaced = false;
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLegend>
@@ -22,6 +23,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <cctype>
@@ -377,6 +380,153 @@ TEST_F(PointViewerTest, AnSvgOfAZoomedChartDrawsNothingOutsideThePicture) {
         }
     }
     EXPECT_GT(points, 100u);
+}
+
+// Long noisy series with lone spikes, as a results file of long runs holds
+// them: tens of samples to a pixel column.
+std::vector<SampleRow> longSeries() {
+    std::vector<SampleRow> series(3);
+    std::uint32_t state = 777;
+    for (int n = 1; n <= 60000; ++n) {
+        state = state * 1664525u + 1013904223u;
+        const auto noise = static_cast<std::int32_t>(state >> 16) - 32768;
+        series[0].push_back(static_cast<std::int32_t>(3000000 * std::sin(n / 900.0)) + 8 * noise +
+                            (n % 4111 == 0 ? 2500000 : 0));
+        series[1].push_back(static_cast<std::int32_t>(-1500000 * std::cos(n / 5000.0)) + noise);
+    }
+    for (int n = 1; n <= 700; ++n)
+        series[2].push_back(400 * n - 200000);
+    return series;
+}
+
+// The chart as drawn, as drawn when each point's line is handed every
+// sample, and without the points' lines; the handed points are put back
+// after.
+struct ThreePictures {
+    QImage drawn;
+    QImage whole;
+    QImage bare;
+};
+
+ThreePictures pictures(const std::function<QImage()>& take, const std::vector<QLineSeries*>& lines,
+                       const std::vector<SampleRow>& samples, const std::vector<int>& points) {
+    QTest::qWait(20);
+    ThreePictures taken;
+    taken.drawn = take();
+    std::vector<QList<QPointF>> handed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        handed.push_back(lines[i]->points());
+        QList<QPointF> every;
+        const SampleRow& row = samples[static_cast<std::size_t>(points[i] - 1)];
+        for (std::size_t n = 0; n < row.size(); ++n)
+            every.append(QPointF(static_cast<double>(n + 1), row[n]));
+        lines[i]->replace(every);
+    }
+    taken.whole = take();
+    for (QLineSeries* line : lines)
+        line->clear();
+    taken.bare = take();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i]->replace(handed[i]);
+    return taken;
+}
+
+// The pixels of `picture` that a line paints: those that differ from the
+// picture without it.
+std::vector<std::vector<bool>> inkOf(const QImage& picture, const QImage& bare) {
+    EXPECT_EQ(picture.size(), bare.size());
+    std::vector<std::vector<bool>> ink(
+        static_cast<std::size_t>(picture.height()),
+        std::vector<bool>(static_cast<std::size_t>(picture.width())));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ink[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                picture.pixel(x, y) != bare.pixel(x, y);
+    return ink;
+}
+
+// The inked pixels of `a` with no inked pixel of `b` at most one pixel
+// away (the eight around it).
+int strayPixels(const std::vector<std::vector<bool>>& a, const std::vector<std::vector<bool>>& b) {
+    const auto height = static_cast<int>(a.size());
+    const auto width = height > 0 ? static_cast<int>(a[0].size()) : 0;
+    const auto inked = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               b[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    };
+    int stray = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!a[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = inked(x + dx, y + dy);
+            stray += !near;
+        }
+    return stray;
+}
+
+TEST_F(PointViewerTest, ALongSeriesIsDrawnAsItsWholeLineWouldBe) {
+    const std::vector<SampleRow> series = longSeries();
+    writeFileBytes(path("FT01.F85"), resultsText(series));
+    open(1);
+    // The PNG export: a picture of the chart as it is on the screen.
+    const auto exported = [this] {
+        mPlatform.exportAnswers = {qpath("wykres.png")};
+        click("exportPng");
+        const std::string bytes = readFileBytes(path("wykres.png"));
+        return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                static_cast<int>(bytes.size()), "PNG");
+    };
+    const auto check = [&](const std::vector<int>& points, const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<QLineSeries*> lines = pointSeries();
+        ASSERT_EQ(lines.size(), points.size());
+        // At most four points a pixel column, and every sample of the six
+        // columns at and beside the plot's edges.
+        const double columns = chart().plotArea().width() * view().devicePixelRatioF();
+        const double perColumn =
+            (axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min()) / columns;
+        for (QLineSeries* line : lines)
+            EXPECT_LE(line->count(), 4 * (std::ceil(columns) + 1) + 6 * (perColumn + 1) + 2);
+        // The chart strokes a line segment by segment, and the smoothed
+        // edges of thousands of overlapping segments come out darker than
+        // those of a few: no picture of fewer points is the same to the
+        // byte. What must hold is where the line is: every pixel either
+        // picture paints lies next to (or on) one the other paints. A spike
+        // left out, a column's span cut short or a line shifted by two
+        // pixels shows as pixels painted in one picture alone.
+        const ThreePictures taken = pictures(exported, lines, series, points);
+        ASSERT_EQ(taken.drawn.size(), taken.whole.size());
+        const auto drawn = inkOf(taken.drawn, taken.bare);
+        const auto whole = inkOf(taken.whole, taken.bare);
+        EXPECT_EQ(strayPixels(drawn, whole), 0);
+        EXPECT_EQ(strayPixels(whole, drawn), 0);
+    };
+    check({1}, "whole");
+    EXPECT_LT(pointSeries()[0]->count(), 60000 / 10);
+
+    // What the mouse reads is the file's sample, whatever the line was
+    // handed.
+    QList<QPointF> handed = pointSeries()[0]->points();
+    double unhanded = 30000;
+    while (std::any_of(handed.begin(), handed.end(), [&](QPointF p) { return p.x() == unhanded; }))
+        ++unhanded;
+    const std::string expected = "próbka " + std::to_string(static_cast<int>(unhanded)) + ": " +
+                                 std::to_string(series[0][static_cast<std::size_t>(unhanded) - 1]);
+    mViewer->showCursorAt(unhanded);
+    EXPECT_EQ(label("cursorLabel").toStdString(), expected);
+
+    turnWheel({20000, 0}, 480);
+    EXPECT_GT(axis(Qt::Horizontal).min(), 1);
+    check({1}, "zoomed");
+    mViewer->resize(mViewer->width() - 300, mViewer->height());
+    check({1}, "narrower");
+    mViewer->resetZoom();
+    mViewer->showPoints({1, 2, 3});
+    check({1, 2, 3}, "three points");
 }
 
 TEST_F(PointViewerTest, AModuleFromThisPointIsWhatPointKGives) {
