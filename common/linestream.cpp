@@ -136,13 +136,17 @@ os::FileStamp streamFile(const std::string& path, LineStream& stream, std::uint6
     const os::FileStamp opened = file.stamp();
     if (from > 0)
         file.seek(from);
+    streamFile(file, stream);
+    return opened;
+}
+
+void streamFile(FileReader& file, LineStream& stream) {
     for (;;) {
         const std::string_view chunk = file.next();
         if (chunk.empty())
             break;
         if (!stream.feed(chunk))
-            return opened;
+            return;
     }
     stream.finish();
-    return opened;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+class FileReader;
 class LineStream;
 
 // Takes the lines of a text one by one as they are read, without holding
@@ -133,3 +134,6 @@ template <class Each> void LineStream::eachLine(const char* p, const char* e, Ea
 // Throws UserError "Cannot open file ..." when the file cannot be opened or
 // read (a folder included).
 os::FileStamp streamFile(const std::string& path, LineStream& stream, std::uint64_t from = 0);
+
+// The same through a file already open, from where it stands.
+void streamFile(FileReader& file, LineStream& stream);

@@ -232,15 +232,7 @@ void streamIndexed(const ResultsIndex& index, LineStream& stream, std::uint64_t 
     FileReader file(index.path);
     refuseChanged(index, file, then);
     file.seek(offset);
-    for (;;) {
-        const std::string_view chunk = file.next();
-        if (chunk.empty()) {
-            stream.finish();
-            break;
-        }
-        if (!stream.feed(chunk))
-            break;
-    }
+    streamFile(file, stream);
     refuseChanged(index, file, then);
 }
 
