@@ -1,5 +1,7 @@
 ; The Windows installer: Polish pages, for the current user or for every
-; user of the computer, a Start-menu entry "Velunor" and an uninstaller.
+; user of the computer, a Start-menu entry "Velunor", the example files'
+; entry "Przykłady" (Start menu, folder "Velunor") and an uninstaller; its
+; last page offers to start the program and to show CZYTAJ.txt.
 ; tools/package-windows writes the file lists and passes:
 ;   VERSION   the program's version (x.y.z)
 ;   SIZE_KB   the installed size, for the list of installed programs
@@ -48,6 +50,17 @@ BrandingText "${APP_NAME} ${VERSION}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The installer may run with an administrator's rights (for every user);
+; the program and the text are started by the desktop's own Explorer, so
+; they run with the user's rights, as from the Start menu. The program is
+; started through its Start-menu entry, which starts it in its folder and
+; so in the user's Documents.
+!define MUI_FINISHPAGE_RUN ""
+!define MUI_FINISHPAGE_RUN_TEXT "Uruchom program ${APP_NAME}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!define MUI_FINISHPAGE_SHOWREADME ""
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Pokaż plik CZYTAJ.txt"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION ShowReadme
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -68,6 +81,14 @@ Function .onInit
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
+Function StartProgram
+  Exec '"$WINDIR\explorer.exe" "$SMPROGRAMS\${APP_NAME}.lnk"'
+FunctionEnd
+
+Function ShowReadme
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\CZYTAJ.txt"'
+FunctionEnd
+
 Function un.onInit
   SetRegView 64
   !insertmacro MULTIUSER_UNINIT
@@ -85,6 +106,11 @@ Section "${APP_NAME}" SecProgram
   ; own Documents folder at once: one entry serves every user.
   CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\velunor.exe" "" \
                  "$INSTDIR\velunor.exe" 0 SW_SHOWNORMAL "" "Kreator FFTSES i EMTP-ATP"
+  ; The example files lie in the program's folder, for one user inside the
+  ; hidden AppData: the entry opens that folder.
+  CreateDirectory "$SMPROGRAMS\${APP_NAME}"
+  CreateShortcut "$SMPROGRAMS\${APP_NAME}\Przykłady.lnk" "$INSTDIR\przyklady" "" \
+                 "" 0 SW_SHOWNORMAL "" "Pliki przykładowe programu ${APP_NAME}"
 
   ; "Open with" for FFTSES results (*.F85): offered, never made the
   ; default program of the type. The program opens the file in the point
@@ -118,6 +144,8 @@ SectionEnd
 ; files the user put into the folder stay.
 Section "Uninstall"
   Delete "$SMPROGRAMS\${APP_NAME}.lnk"
+  Delete "$SMPROGRAMS\${APP_NAME}\Przykłady.lnk"
+  RMDir "$SMPROGRAMS\${APP_NAME}"
   !include "${FILES_DIR}\uninstall-files.nsh"
   Delete "$INSTDIR\odinstaluj.exe"
   RMDir "$INSTDIR"

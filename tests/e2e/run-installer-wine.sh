@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, unattended, in a prefix of its own: for
 # the current user and for every user it must put exactly the program folder
-# (plus its uninstaller) in place, with the Start-menu entry "Velunor" and
-# the entry among installed programs, Velunor's licence and its short text
-# for the folder, and the installed programs must run. It must offer the
+# (plus its uninstaller) in place, with the Start-menu entry "Velunor", the
+# entry "Przykłady" that opens the installed examples and the entry among
+# installed programs, Velunor's licence and its short text for the folder
+# (which Notepad reads as UTF-8 and which names where the examples are),
+# and the installed programs must run. Its last page must offer to start
+# the program and to show that text (the script is read for that: the
+# unattended install shows no page). It must offer the
 # program under "Open with" for .F85 results files without taking the type
 # from the program that has it, and that entry, started through the shell
 # on a file in a folder whose name has a space and a Polish letter, must
@@ -233,6 +237,15 @@ check_mode() {
     fail "the Start-menu entry does not start $start_in\\velunor.exe"
   strings -el "$menu/Velunor.lnk" | grep -qE -e "$pattern\$" ||
     fail "the Start-menu entry does not start in $start_in"
+  # The examples lie in the installed folder, for one user in the hidden
+  # AppData: their entry opens that folder.
+  local examples_link="$menu/Velunor/Przykłady.lnk"
+  [ -f "$examples_link" ] || fail "no Start-menu entry \"Przykłady\" in $menu/Velunor"
+  # The link keeps its target in the code page and in UTF-16.
+  local link_strings
+  link_strings=$(strings -a "$examples_link" && strings -el "$examples_link")
+  grep -qE -e "$pattern\\\\przyklady\$" <<<"$link_strings" ||
+    fail "the Start-menu entry \"Przykłady\" does not open $start_in\\przyklady"
   [ "$(reg_value "$hive" DisplayName)" = Velunor ] || fail "no entry among installed programs"
   [ -n "$(reg_value "$hive" DisplayVersion)" ] || fail "the entry has no version"
   # The licence as Notepad shows it (CR LF), the folder's text in Polish.
@@ -240,6 +253,21 @@ check_mode() {
     fail "LICENSE.txt is not the program's licence"
   grep -q 'GNU GPL w wersji 3 lub' "$folder/CZYTAJ.txt" && grep -q 'przyklady' "$folder/CZYTAJ.txt" ||
     fail "CZYTAJ.txt does not name the licence and the examples"
+  # Older Notepads read a text as UTF-8 only after a byte order mark; every
+  # line ends in CR LF.
+  [ "$(head -c 3 "$folder/CZYTAJ.txt" | od -An -tx1 | tr -d ' \n')" = efbbbf ] ||
+    fail "CZYTAJ.txt does not begin with the UTF-8 byte order mark"
+  iconv -f UTF-8 -t UTF-8 "$folder/CZYTAJ.txt" >/dev/null || fail "CZYTAJ.txt is not UTF-8"
+  [ "$(grep -c $'\r$' "$folder/CZYTAJ.txt")" = "$(wc -l <"$folder/CZYTAJ.txt")" ] ||
+    fail "CZYTAJ.txt has lines that do not end in CR LF"
+  # The folder of examples the text gives for this mode is the one installed.
+  local examples_text=$start_in\\przyklady
+  local local_app_data="C:\\users\\$user\\AppData\\Local"
+  [[ $examples_text == "$local_app_data"\\* ]] &&
+    examples_text="%LOCALAPPDATA%${examples_text#"$local_app_data"}"
+  [ -f "$folder/przyklady/pusty.mod" ] || fail "no examples in $folder/przyklady"
+  tr -d '\r' <"$folder/CZYTAJ.txt" | grep -qF -e "$examples_text" ||
+    fail "CZYTAJ.txt does not say that the examples are in $examples_text"
   for module in Svg Charts; do
     if [ -f "$folder/Qt6$module.dll" ]; then
       [ -n "$(ls -A "$folder/licencje/Qt-$module" 2>/dev/null)" ] ||
@@ -270,6 +298,7 @@ check_mode() {
     fail "the folder holds after uninstalling:
 $(listing "$folder")"
   [ ! -e "$menu/Velunor.lnk" ] || fail "the Start-menu entry stayed"
+  [ ! -e "$menu/Velunor" ] || fail "the Start-menu folder Velunor stayed"
   [ -z "$(reg_value "$hive" DisplayName)" ] || fail "the entry among installed programs stayed"
   expect_no_key "$full_hive\\$classes\\$progid"
   expect_no_key "$full_hive\\$classes\\Applications\\velunor.exe"
@@ -277,6 +306,13 @@ $(listing "$folder")"
   rm -rf "$folder"
   echo "ok: $run_name"
 }
+
+# The last page: a box to start the program and one to show CZYTAJ.txt,
+# each through a function of the script.
+for option in RUN SHOWREADME; do
+  grep -qE "^!define MUI_FINISHPAGE_${option}_FUNCTION [A-Za-z]+\$" "$source_dir/packaging/windows/installer.nsi" ||
+    fail "the installer's last page does not offer MUI_FINISHPAGE_$option"
+done
 
 # For one user the type has another program's "open with" entry beside
 # ours, which must stay; for all users only ours, whose emptied key must go.
