@@ -141,8 +141,10 @@ TEST_F(AllPoints, ModulesOfAnEarlierRunAreNamedAsNotFromThisFile) {
                                        path("out/punkt-003/transit.mod") +
                                        "'; ten plik jest z wcześniejszego zapisu, nie z tego "
                                        "pliku wyników");
+    // Past the gap at punkt-007 and punkt-008 as well.
     EXPECT_EQ(all.earlier, (std::vector<std::string>{path("out/punkt-005/transit.mod"),
-                                                     path("out/punkt-006/transit.mod")}));
+                                                     path("out/punkt-006/transit.mod"),
+                                                     path("out/punkt-009/transit.mod")}));
     EXPECT_EQ(readFileBytes(path("out/punkt-005/transit.mod")), "earlier\r\n");
 }
 

@@ -571,10 +571,11 @@ TEST_F(BatchConvert, APointBeyondTheModulesArrayIsToldAndStillConverts) {
     EXPECT_EQ(run({path("a/FT01.F85")}), 0);
     EXPECT_EQ(mErr.str(), "");
 
-    // The row stops at 1001 samples, as in the wizard.
+    // The row stops at 1001 samples, as in the wizard; the notice gives the
+    // series' true count.
     writeCase("b", seriesOf(1200) + " END\n\n\n\n\n" + seriesOf(600));
     EXPECT_EQ(run({path("b/FT01.F85")}), 0);
-    EXPECT_EQ(mErr.str(), path("b/FT01.F85") + ": moduł przyjmuje 512 z 1001 próbek punktu 1\n");
+    EXPECT_EQ(mErr.str(), path("b/FT01.F85") + ": moduł przyjmuje 512 z 1200 próbek punktu 1\n");
     const std::string module = readFileBytes(path("b/transit.mod"));
     EXPECT_NE(module.find("W[512]:="), std::string::npos);
     EXPECT_EQ(module.find("W[513]:="), std::string::npos);
