@@ -130,6 +130,9 @@ struct SaveFaults {
     // Reserving a file's size for a write in place fails with this code (0:
     // as the system answers).
     ErrorCode reserveError = 0;
+    // Making the save's file fails with this code, before anything is
+    // written (0: as the system answers), as a volume out of inodes does.
+    ErrorCode createError = 0;
 };
 void setSaveFaults(const SaveFaults& faults) noexcept;
 

@@ -643,6 +643,8 @@ os::FileIdentity identityOf(const struct stat& info) {
 
 // The safe save of what a walk found.
 FileFailure saveAt(Place& place, std::string_view bytes) {
+    if (gFaults.createError)
+        return {Step::Create, gFaults.createError};
     if (place.exists && !S_ISREG(place.info.st_mode)) {
         if (S_ISDIR(place.info.st_mode))
             return {Step::Create, EISDIR};

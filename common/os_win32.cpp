@@ -626,6 +626,8 @@ std::string documentsFolder() {
 }
 
 FileFailure saveFile(const std::string& path, std::string_view bytes) {
+    if (gFaults.createError)
+        return {Step::Create, gFaults.createError};
     const std::wstring given = wide(path);
     const Existing old = inspect(given);
     // A link is followed: the file it leads to is replaced, the link stays.

@@ -346,12 +346,13 @@ std::string allPointsSummary(const AllPointsResult& all) {
                 all.stopReason + ".";
     else if (all.stopped)
         told += " Zapis przerwano po punkcie " + std::to_string(all.lastTried) + ".";
-    if (!all.earlier.empty())
-        told += " W folderze " +
-                std::string(all.earlier.size() == 1 ? "został moduł" : "zostały moduły") + " " +
-                counted(all.earlier.size(), kPointNoun) + ", których ten plik nie ma (" +
-                all.earlier.front() + (all.earlier.size() > 1 ? " i dalsze" : "") +
-                "): " + (all.earlier.size() == 1 ? "jest" : "są") + " z wcześniejszego zapisu.";
+    if (all.earlier.size() == 1)
+        told += " W folderze został moduł punktu, którego ten plik nie ma (" + all.earlier.front() +
+                "): jest z wcześniejszego zapisu.";
+    else if (all.earlier.size() > 1)
+        told += " W folderze zostały moduły punktów, których ten plik nie ma (" +
+                all.earlier.front() + " i dalsze, razem " +
+                counted(all.earlier.size(), kModuleNoun) + "): są z wcześniejszego zapisu.";
     return told;
 }
 
