@@ -779,8 +779,10 @@ HANDLE handleOf(std::intptr_t handle) {
 namespace os {
 
 bool isOutOfRoom(ErrorCode code) noexcept {
+    // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+    constexpr ErrorCode kDiskQuotaExceeded = 1295;
     return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ||
-           code == ERROR_DISK_QUOTA_EXCEEDED || code == ERROR_FILE_TOO_LARGE;
+           code == kDiskQuotaExceeded || code == ERROR_FILE_TOO_LARGE;
 }
 
 Folder::Folder(Folder&& other) noexcept

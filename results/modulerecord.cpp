@@ -416,6 +416,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                         "skończy; niczego nie zapisano");
 
     const std::string results = absoluteClean(resultsPath);
+    const std::string absoluteFolder = absoluteClean(folder);
     const std::string templateName = absoluteClean(templatePath);
     const auto rowOf = [&](int point) {
         ManifestRow row;
@@ -480,9 +481,6 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 throw ResultsChanged(all.stopReason + "; nie zapisano " + inQuotes(modulePath));
             if (out.gone())
                 stopWith(folderChanged(folder));
-            if (!window.unchanged())
-                throw ResultsChanged(resultsChangedError(resultsPath) + "; nie zapisano " +
-                                     inQuotes(modulePath));
             const SeriesSummary& summary = index.series[k - 1];
             SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
             LineStream stream(reader);
@@ -545,7 +543,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 throwCannotCreate(modulePath, failure.code);
             }
             row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
-            row.module = absoluteClean(modulePath);
+            row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
             row.moduleSha256 = sha256Hex(bytes);
             ++all.written;
         } catch (const ResultsChanged& refusal) {
