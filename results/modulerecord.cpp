@@ -273,7 +273,9 @@ private:
 // The number of a folder "punkt-<digits>", or nothing.
 std::optional<std::uint64_t> pointOfFolder(std::string_view name) {
     constexpr std::string_view kPrefix = "punkt-";
-    if (!name.starts_with(kPrefix) || name.size() == kPrefix.size() || name.size() > 25)
+    // By the file system's rules: on Windows "PUNKT-003" is punkt-003.
+    if (name.size() <= kPrefix.size() || name.size() > 25 ||
+        os::nameAsCompared(name.substr(0, kPrefix.size())) != os::nameAsCompared(kPrefix))
         return std::nullopt;
     std::uint64_t point = 0;
     for (const char c : name.substr(kPrefix.size())) {
@@ -307,6 +309,24 @@ std::map<std::string, os::FileIdentity> linksOfPoints(const std::string& folder)
             links.emplace(name + "/" + kModuleFileName, *module.self);
     }
     return links;
+}
+
+// The points up to `points` whose folder (punkt-N, by any number of
+// digits) is in `folder`, in order.
+std::vector<std::size_t> pointsThere(const std::string& folder, std::size_t points) {
+    std::vector<std::size_t> there;
+    os::Folder out;
+    std::vector<std::string> names;
+    if (out.open(folder) != 0 || out.list(names) != 0)
+        return there;
+    for (const std::string& name : names)
+        if (const std::optional<std::uint64_t> number = pointOfFolder(name);
+            number && *number >= 1 && *number <= points &&
+            os::nameAsCompared(name) ==
+                os::nameAsCompared(pointFolderName(static_cast<int>(*number))))
+            there.push_back(static_cast<std::size_t>(*number));
+    std::sort(there.begin(), there.end());
+    return there;
 }
 
 std::string kindText(os::EntryKind kind) {
@@ -392,8 +412,22 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         std::vector<FileUse> uses{{resultsPath, "plik wyników"},
                                   {templatePath, "szablon"},
                                   {manifestPath, "zapis konwersji", true}};
-        uses.reserve(points + 3);
-        for (std::size_t k = 1; k <= points; ++k)
+        // Only a point folder that is there can lead to a file of the run:
+        // one still to be made is new and the point's own.
+        std::vector<std::size_t> there = pointsThere(folder, points);
+        // ... or the name of an input, which the check then finds whatever
+        // is there.
+        for (const std::string& input : {resultsPath, templatePath}) {
+            const std::filesystem::path named = os::toPath(input);
+            const std::optional<std::uint64_t> number =
+                pointOfFolder(os::fromPath(named.parent_path().filename()));
+            if (number && *number >= 1 && *number <= points &&
+                fileKey(os::fromPath(named.parent_path().parent_path())) == fileKey(folder))
+                there.push_back(static_cast<std::size_t>(*number));
+        }
+        std::sort(there.begin(), there.end());
+        there.erase(std::unique(there.begin(), there.end()), there.end());
+        for (std::size_t k : there)
             uses.push_back({pointModulePath(folder, static_cast<int>(k)),
                             "moduł punktu " + std::to_string(k), true});
         if (std::optional<std::string> clash = fileUseClash(uses))
