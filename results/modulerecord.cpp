@@ -9,6 +9,7 @@
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/utf8.h"
+#include "results/pointview.h"
 #include "results/seriesreader.h"
 
 #include <cerrno>
@@ -650,4 +651,25 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                         "; zapis konwersji na dysku nadal podaje, że zapisu nie ukończono");
     }
     return all;
+}
+
+ConversionResult writePointModule(const ResultsIndex& index, int point,
+                                  const std::string& templatePath, const std::string& modulePath) {
+    refuseDeviceName(modulePath);
+    refuseModuleOverInput(index.path, templatePath, modulePath);
+    return convertIndexedSeries(
+        index, point, templatePath, modulePath, [&](const ConversionResult& converted) {
+            refuseAModuleWithoutSamples(converted, templatePath, modulePath);
+        });
+}
+
+std::string pointModuleSavedText(const ConversionResult& result, std::uint64_t seriesSamples,
+                                 const std::string& modulePath) {
+    std::string told = "Zapisano moduł punktu " + std::to_string(result.modulePoint) + " (" +
+                       counted(static_cast<std::uint64_t>(result.assignmentLines), kSampleNoun) +
+                       ") do pliku " + modulePath;
+    if (const std::optional<std::string> notice =
+            moduleCutNotice(result.modulePoint, static_cast<std::size_t>(seriesSamples)))
+        told += "; " + *notice;
+    return told;
 }

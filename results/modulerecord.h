@@ -164,3 +164,18 @@ std::string allPointsSummary(const AllPointsResult& all);
 // "'<module>' jest z wcześniejszego zapisu, nie z tego pliku wyników": a
 // module of a point past the last, left by an earlier run.
 std::string earlierModuleText(const std::string& modulePath);
+
+// One point's module, with the refusals every front end makes (the module
+// on a device name, over the results file or the template, a module without
+// a sample), from the series' own lines of the file `index` was made of, by
+// the rules of --point k. Throws UserError for a refusal and as
+// convertIndexedSeries does (ResultsChanged for a file no longer the one
+// indexed); nothing is written then.
+ConversionResult writePointModule(const ResultsIndex& index, int point,
+                                  const std::string& templatePath, const std::string& modulePath);
+
+// "Zapisano moduł punktu 5 (10 próbek) do pliku <module>", with the notice
+// where the series holds more samples than the module takes (its true count,
+// `seriesSamples`).
+std::string pointModuleSavedText(const ConversionResult& result, std::uint64_t seriesSamples,
+                                 const std::string& modulePath);

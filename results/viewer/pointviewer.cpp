@@ -611,20 +611,12 @@ void PointViewer::saveModule() {
     if (!chosen)
         return;
     const std::string modulePath = toCore(*chosen);
-    refuseDeviceName(modulePath);
-    const std::string templatePath = besideResults(kTemplateFileName);
     // The dialog asked before overwriting, but not whether the file is one
-    // the module is made from.
-    refuseModuleOverInput(mIndex.path, templatePath, modulePath);
-    const ConversionResult result = convertIndexedSeries(
-        mIndex, point, templatePath, modulePath, [&](const ConversionResult& converted) {
-            refuseAModuleWithoutSamples(converted, templatePath, modulePath);
-        });
-    std::string told = "Zapisano moduł punktu " + std::to_string(point) + " (" +
-                       std::to_string(result.assignmentLines) + " próbek) do pliku " + modulePath;
-    if (const std::optional<std::string> notice =
-            moduleCutNotice(point, mIndex.series[static_cast<std::size_t>(point - 1)].samples))
-        told += "; " + *notice;
+    // the module is made from: the core refuses that.
+    const ConversionResult result =
+        writePointModule(mIndex, point, besideResults(kTemplateFileName), modulePath);
+    const std::string told = pointModuleSavedText(
+        result, mIndex.series[static_cast<std::size_t>(point - 1)].samples, modulePath);
     mPlatform.informationBox(this, fromCore(told + "."), QString::fromUtf8("Moduł"));
 }
 
