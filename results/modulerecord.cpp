@@ -345,6 +345,13 @@ std::string kindText(os::EntryKind kind) {
     }
 }
 
+// What stops a run of all points at a failure that no later module would
+// escape.
+class RunStopped : public UserError {
+public:
+    using UserError::UserError;
+};
+
 std::string folderChanged(const std::string& folder) {
     return "folder " + inQuotes(folder) + " usunięto lub przeniesiono w czasie zapisu";
 }
@@ -490,9 +497,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     RecordWriter record(out, manifestPath, version);
 
     const auto stopWith = [&](const std::string& what) {
-        throw UserError(what + "; zapisano moduły " + std::to_string(all.written) + " z " +
-                        std::to_string(points) + " punktów, a zapis konwersji " +
-                        inQuotes(all.manifest) + " podaje, że zapisu nie ukończono");
+        throw RunStopped(what + "; zapisano moduły " + std::to_string(all.written) + " z " +
+                         std::to_string(points) + " punktów, a zapis konwersji " +
+                         inQuotes(all.manifest) + " podaje, że zapisu nie ukończono");
     };
 
     const auto wasThere = [&linksBefore](const std::string& name, const os::FolderEntry& entry) {
@@ -588,11 +595,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             }
             tried = false;
             row.refusal = refusal.what();
+        } catch (const RunStopped&) {
+            throw;
         } catch (const UserError& refusal) {
-            // stopWith's own message leaves the run.
-            if (std::string_view(refusal.what()).find("podaje, że zapisu nie ukończono") !=
-                std::string_view::npos)
-                throw;
             row.refusal = refusal.what();
         }
         if (!row.refusal.empty()) {

@@ -392,6 +392,26 @@ TEST_F(BatchConvert, AllPointsWritesWhatPointKWritesAndRecordsARefusedPoint) {
     EXPECT_NE(manifest.find("\r\n4;" + path("a/FT01.F85") + ";"), std::string::npos);
 }
 
+// A file of many points gives a few lines: the refusals, how far the run
+// got on one line rewritten in place, the summary at the end.
+TEST_F(BatchConvert, AllPointsTellsTheTerminalTheRefusalsAndASummaryNotEveryPoint) {
+    writeCase("a", threePoints() + " x\n x\n x\n x\n x\n" + kMarker + "\n x\n");
+    mOut.str({});
+    mErr.str({});
+    EXPECT_EQ(runBatchConvert({"--all-points", path("m"), path("a/FT01.F85")}, mOut, mErr, true),
+              1);
+    EXPECT_EQ(mOut.str(), "Zapisano moduły 3 z 4 punktów (folder punkt-NNN na punkt) i zapis "
+                          "konwersji " +
+                              path("m/manifest.csv") +
+                              ". Bez modułu: 1 (powód w kolumnie \"uwagi\" zapisu konwersji).\n"
+                              "zapis konwersji: " +
+                              path("m/manifest.csv") + "\n");
+    EXPECT_EQ(mErr.str(), "\rpunkt 1 z 4\rpunkt 2 z 4\rpunkt 3 z 4\r\x1b[K" + path("a/FT01.F85") +
+                              ": punkt 4: w serii wartości punktu 4 nie ma żadnej próbki; nie "
+                              "zapisano '" +
+                              path("m/punkt-004/transit.mod") + "'\n\rpunkt 4 z 4\r\x1b[K");
+}
+
 TEST_F(BatchConvert, AManifestRecordsOneConversionAndNoneWhenItFails) {
     writeCase("a", threePoints());
     EXPECT_EQ(run({"--manifest", path("a/m.csv"), "--point", "2", path("a/FT01.F85")}), 0)
