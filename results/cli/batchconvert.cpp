@@ -202,11 +202,13 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
     const std::string moduleTemplate =
         inSystemForm(options.templatePath.value_or(besideResults(results, kTemplateFileName)));
     const std::string folder = inSystemForm(*options.allPointsFolder);
-    bool onProgressLine = false;
+    // The length of the progress line on show; blanked before another line
+    // (with spaces: a Windows console takes no escape sequences by default).
+    std::size_t progressShown = 0;
     const auto endProgressLine = [&] {
-        if (onProgressLine)
-            err << "\r\x1b[K";
-        onProgressLine = false;
+        if (progressShown > 0)
+            err << '\r' << std::string(progressShown, ' ') << '\r';
+        progressShown = 0;
     };
     try {
         std::size_t cut = 0;
@@ -226,8 +228,10 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                 const std::size_t step = points < 100 ? 1 : points / 100;
                 if (progress && (static_cast<std::size_t>(row.point) % step == 0 ||
                                  static_cast<std::size_t>(row.point) == points)) {
-                    err << "\rpunkt " << row.point << " z " << points << std::flush;
-                    onProgressLine = true;
+                    const std::string shown =
+                        "punkt " + std::to_string(row.point) + " z " + std::to_string(points);
+                    err << '\r' << shown << std::flush;
+                    progressShown = shown.size();
                 }
                 return true;
             },

@@ -406,10 +406,12 @@ TEST_F(BatchConvert, AllPointsTellsTheTerminalTheRefusalsAndASummaryNotEveryPoin
                               ". Bez modułu: 1 (powód w kolumnie \"uwagi\" zapisu konwersji).\n"
                               "zapis konwersji: " +
                               path("m/manifest.csv") + "\n");
-    EXPECT_EQ(mErr.str(), "\rpunkt 1 z 4\rpunkt 2 z 4\rpunkt 3 z 4\r\x1b[K" + path("a/FT01.F85") +
+    // The progress line is blanked with spaces before any other line.
+    const std::string blank = "\r" + std::string(11, ' ') + "\r";
+    EXPECT_EQ(mErr.str(), "\rpunkt 1 z 4\rpunkt 2 z 4\rpunkt 3 z 4" + blank + path("a/FT01.F85") +
                               ": punkt 4: w serii wartości punktu 4 nie ma żadnej próbki; nie "
                               "zapisano '" +
-                              path("m/punkt-004/transit.mod") + "'\n\rpunkt 4 z 4\r\x1b[K");
+                              path("m/punkt-004/transit.mod") + "'\n\rpunkt 4 z 4" + blank);
 }
 
 TEST_F(BatchConvert, AManifestRecordsOneConversionAndNoneWhenItFails) {
