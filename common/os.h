@@ -130,6 +130,9 @@ struct SaveFaults {
     // Reserving a file's size for a write in place fails with this code (0:
     // as the system answers).
     ErrorCode reserveError = 0;
+    // Making the save's file fails with this code, before anything is
+    // written (0: as the system answers), as a volume out of inodes does.
+    ErrorCode createError = 0;
 };
 void setSaveFaults(const SaveFaults& faults) noexcept;
 
@@ -160,6 +163,10 @@ enum class Stream { Output, Error };
 // a Windows console, as the bytes themselves to a file or a pipe. Returns 0
 // or the error of the write that failed.
 ErrorCode writeStandard(Stream stream, std::string_view utf8);
+
+// Whether the stream reaches a terminal (a console on Windows), where a
+// line can be rewritten in place.
+bool isTerminal(Stream stream) noexcept;
 
 // Set-up of a command-line program: system error texts in the user's
 // language, and failed writes reported as errors rather than by a signal
@@ -222,6 +229,92 @@ struct FileStamp {
     std::int64_t written = 0;
     std::int64_t changed = 0;
     friend auto operator<=>(const FileStamp&, const FileStamp&) = default;
+};
+
+// A folder held open while a run writes many files into it and into the
+// folders under it: each file is reached from the open folder, not by its
+// path again, so that a link or a folder put on the way meanwhile leads
+// nowhere else. On Windows, which reaches files by path, the folder keeps
+// its path and its identity.
+
+// What a name in a folder is, the name itself looked at (a link is a link).
+enum class EntryKind { None, File, Folder, Link, Fifo, Socket, Device };
+struct FolderEntry {
+    EntryKind kind = EntryKind::None;
+    // What it leads to, links followed (None when nothing is there).
+    EntryKind leadsTo = EntryKind::None;
+    std::optional<FileIdentity> identity;
+    // The name's own identity, a link's own and not what it leads to: a
+    // link put in its place (or moved there) is another.
+    std::optional<FileIdentity> self;
+};
+
+// Whether `code` says that the volume has no room left in any form: no
+// space, no free inode, a quota, the file-size limit.
+bool isOutOfRoom(ErrorCode code) noexcept;
+
+class Folder {
+public:
+    Folder() = default;
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    bool isOpen() const noexcept;
+    // Opens the folder `path`, walked as the loads walk a path. 0 or the
+    // error (ENOTDIR / ERROR_DIRECTORY where it is no folder).
+    ErrorCode open(const std::string& path);
+    // Opens the folder `name` of this folder into `into`, making it when
+    // nothing has that name. A link there is followed only when
+    // `followLink` (ELOOP / ERROR_CANT_ACCESS_FILE otherwise).
+    ErrorCode openChild(const std::string& name, bool followLink, Folder& into) const;
+    // What `name` in this folder is. 0 also when nothing has that name.
+    ErrorCode look(const std::string& name, FolderEntry& into) const;
+    // The folder itself: its identity, and whether it has been removed or
+    // renamed since it was opened (its path no longer leads to it).
+    std::optional<FileIdentity> identity() const;
+    bool gone() const;
+    // The names of its entries ("." and ".." left out).
+    ErrorCode list(std::vector<std::string>& names) const;
+    // The safe save of saveFile for the file `name` of this folder. A name
+    // that is a link or no regular file is saved as saveFile saves it.
+    [[nodiscard]] FileFailure save(const std::string& name, std::string_view bytes) const;
+    // Takes the lock of the file `name` in this folder (made when missing)
+    // for as long as this Folder is open, without waiting; the system
+    // releases it when the process ends in any way. `busy` is true when
+    // another holder has it (the answer is then 0).
+    ErrorCode lock(const std::string& name, bool& busy);
+
+private:
+    friend class PendingSave;
+    std::intptr_t mHandle = -1;
+    std::intptr_t mLock = -1;
+    std::string mPath;
+    std::optional<FileIdentity> mIdentity;
+};
+
+// The safe save of one file whose bytes come in pieces: a temporary file
+// beside the target takes them and replaces the target only at finish(),
+// as saveFile does. Made only for a regular file or a new one: any other
+// kind of target (a link among them) is refused at begin() with ELOOP /
+// ERROR_CANT_ACCESS_FILE, so that the caller saves it with saveFile. A save
+// that is not finished leaves the target as it was and no temporary behind.
+class PendingSave {
+public:
+    PendingSave();
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+    ~PendingSave();
+
+    [[nodiscard]] FileFailure begin(const Folder& folder, const std::string& name);
+    [[nodiscard]] FileFailure write(std::string_view bytes);
+    [[nodiscard]] FileFailure finish();
+
+private:
+    struct State;
+    State* mState;
 };
 
 // Where a save of `path` would make its file when there is none yet and the

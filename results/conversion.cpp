@@ -39,6 +39,7 @@ ConversionResult moduleFrom(const SeriesReader& reader, const LineList& moduleTe
     result.samples = reader.rows();
     result.modulePoint = series.point;
     result.moduleSamples = reader.moduleSamples().size();
+    result.seriesSamples = reader.moduleSeriesSamples();
     result.module.setText(moduleTemplate.text());
     // The run lands at indices 19, 20, ... exactly as one insert per sample
     // would; below 19 template lines every index lies past the end.
@@ -162,4 +163,9 @@ ConversionResult finishConversion(const SeriesReader& reader, const std::string&
         beforeSave(result);
     result.module.saveToFile(modulePath);
     return result;
+}
+
+ConversionResult convertRead(const SeriesReader& reader, const LineList& moduleTemplate,
+                             ReadSeries series) {
+    return moduleFrom(reader, moduleTemplate, series);
 }

@@ -41,6 +41,9 @@ struct ConversionResult {
     // wizard) and how many samples it gave (at most kMaxSamples).
     int modulePoint = 1;
     std::size_t moduleSamples = 0;
+    // Every sample of that series by the module's rules, past kMaxSamples
+    // too (its true count, which the record and the notices give).
+    std::uint64_t seriesSamples = 0;
     // What the results file was when the conversion opened it.
     os::FileStamp resultsStamp;
 };

@@ -1,21 +1,29 @@
 #include "results/modulerecord.h"
 
+#include "common/devicename.h"
+#include "common/fileclash.h"
 #include "common/fileerror.h"
 #include "common/filereader.h"
 #include "common/os.h"
+#include "common/polishcount.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/utf8.h"
+#include "results/pointview.h"
+#include "results/seriesreader.h"
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-std::string quoted(const std::string& path) {
+std::string inQuotes(const std::string& path) {
     return "'" + path + "'";
 }
 
@@ -105,8 +113,8 @@ void refuseAModuleWithoutSamples(const ConversionResult& result, const std::stri
     const NoSamples missing = noSamplesIn(result);
     if (missing != NoSamples::None)
         throw UserError(
-            noSamplesReason(missing, templatePath, quoted(templatePath), result.modulePoint) +
-            "; nie zapisano " + quoted(modulePath));
+            noSamplesReason(missing, templatePath, inQuotes(templatePath), result.modulePoint) +
+            "; nie zapisano " + inQuotes(modulePath));
 }
 
 ManifestRow manifestRowOf(const ConversionResult& result, const std::string& resultsPath,
@@ -144,110 +152,529 @@ std::string pointModulePath(const std::string& folder, int point) {
     return os::fromPath(os::toPath(folder) / os::toPath(pointFolderName(point)) / kModuleFileName);
 }
 
+namespace {
+
+// The results file read once, front to back, as the points are written in
+// order: each point's series is fed from a window of the file that keeps
+// only what a later point still needs, so no point reads its chunk anew.
+class SeriesWindow {
+public:
+    explicit SeriesWindow(const ResultsIndex& index)
+        : mIndex(index)
+        , mFile(openFileForReading(index.path)) {}
+
+    // Feeds `stream` from `offset` until it has what it wants or the file
+    // ends; `keepFrom` is where the next point starts. Throws "Cannot open
+    // file ..." on a read error.
+    void feed(LineStream& stream, std::uint64_t offset, std::uint64_t keepFrom) {
+        if (offset < mStart || offset > mStart + mBuffer.size()) {
+            if (const os::ErrorCode error = mFile.seek(offset))
+                throwCannotOpen(mIndex.path, error);
+            mBuffer.clear();
+            mStart = offset;
+        }
+        std::size_t at = static_cast<std::size_t>(offset - mStart);
+        for (;;) {
+            if (at == mBuffer.size()) {
+                // What lies before the next point is needed no more.
+                const std::uint64_t drop = std::min<std::uint64_t>(
+                    mBuffer.size(), keepFrom > mStart ? keepFrom - mStart : 0);
+                mBuffer.erase(0, static_cast<std::size_t>(drop));
+                mStart += drop;
+                at -= static_cast<std::size_t>(drop);
+                const std::size_t had = mBuffer.size();
+                mBuffer.resize(had + kPiece);
+                std::size_t got = 0;
+                if (const os::ErrorCode error = mFile.read(mBuffer.data() + had, kPiece, got))
+                    throwCannotOpen(mIndex.path, error);
+                mBuffer.resize(had + got);
+                if (got == 0)
+                    break;
+            }
+            const std::string_view piece(mBuffer.data() + at, mBuffer.size() - at);
+            at = mBuffer.size();
+            if (!stream.feed(piece))
+                break;
+        }
+        stream.finish();
+    }
+
+    // Whether the file is still the one indexed: the open file unchanged,
+    // and its name still leading to it.
+    bool unchanged() const {
+        os::FileStamp now;
+        if (mFile.stamp(now) != 0 || now != mIndex.stamp)
+            return false;
+        const std::optional<os::FileIdentity> named = os::fileIdentity(mIndex.path);
+        return named && *named == mIndex.stamp.identity;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+    const ResultsIndex& mIndex;
+    ReadableFile mFile;
+    std::string mBuffer;
+    std::uint64_t mStart = 0;
+};
+
+// The record written as the run goes: the rows go into the record's
+// temporary file as they come and replace the unfinished record at the
+// end, so that a run of millions of points holds none of them. Where the
+// record's place takes no such save (a link, a device), its rows are kept
+// and saved whole at the end.
+class RecordWriter {
+public:
+    RecordWriter(const os::Folder& folder, std::string path, std::string_view version)
+        : mPath(std::move(path))
+        , mVersion(version) {
+        mStreaming = !mSave.begin(folder, kManifestFileName);
+        mBytes = manifestCsv({}, mVersion);
+    }
+
+    void add(const ManifestRow& row) {
+        std::string text = manifestCsv({row}, mVersion);
+        mBytes.append(text, kHeaderSize, std::string::npos);
+        if (mStreaming && mBytes.size() >= kFlushAt)
+            flush();
+    }
+
+    void finish() {
+        if (!mStreaming) {
+            saveFileSafely(mPath, mBytes);
+            return;
+        }
+        flush();
+        if (const os::FileFailure failure = mSave.finish())
+            fail(failure);
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+    static inline const std::size_t kHeaderSize = manifestCsv({}, "").size();
+
+    void flush() {
+        if (const os::FileFailure failure = mSave.write(mBytes))
+            fail(failure);
+        mBytes.clear();
+    }
+    [[noreturn]] void fail(const os::FileFailure& failure) const {
+        if (failure.step == os::FileFailure::Step::Write)
+            throw StreamWriteError(mPath, failure.code);
+        throwCannotCreate(mPath, failure.code);
+    }
+
+    std::string mPath;
+    std::string mVersion;
+    os::PendingSave mSave;
+    bool mStreaming = false;
+    std::string mBytes;
+};
+
+// The number of a folder "punkt-<digits>", or nothing.
+std::optional<std::uint64_t> pointOfFolder(std::string_view name) {
+    constexpr std::string_view kPrefix = "punkt-";
+    // By the file system's rules: on Windows "PUNKT-003" is punkt-003.
+    if (name.size() <= kPrefix.size() || name.size() > 25 ||
+        os::nameAsCompared(name.substr(0, kPrefix.size())) != os::nameAsCompared(kPrefix))
+        return std::nullopt;
+    std::uint64_t point = 0;
+    for (const char c : name.substr(kPrefix.size())) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        point = point * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return point;
+}
+
+// The links among the point folders of `folder` and at their modules'
+// places, by name ("punkt-002", "punkt-002/transit.mod"), each as the link
+// itself: a link put there later, or moved there, is none of them.
+std::map<std::string, os::FileIdentity> linksOfPoints(const std::string& folder) {
+    std::map<std::string, os::FileIdentity> links;
+    os::Folder out;
+    std::vector<std::string> names;
+    if (out.open(folder) != 0 || out.list(names) != 0)
+        return links;
+    for (const std::string& name : names) {
+        os::FolderEntry entry;
+        if (!pointOfFolder(name) || out.look(name, entry) != 0)
+            continue;
+        if (entry.kind == os::EntryKind::Link && entry.self)
+            links.emplace(name, *entry.self);
+        os::Folder point;
+        os::FolderEntry module;
+        if (entry.leadsTo == os::EntryKind::Folder && out.openChild(name, true, point) == 0 &&
+            point.look(kModuleFileName, module) == 0 && module.kind == os::EntryKind::Link &&
+            module.self)
+            links.emplace(name + "/" + kModuleFileName, *module.self);
+    }
+    return links;
+}
+
+// The points up to `points` whose folder (punkt-N, by any number of
+// digits) is in `folder`, in order.
+std::vector<std::size_t> pointsThere(const std::string& folder, std::size_t points) {
+    std::vector<std::size_t> there;
+    os::Folder out;
+    std::vector<std::string> names;
+    if (out.open(folder) != 0 || out.list(names) != 0)
+        return there;
+    for (const std::string& name : names)
+        if (const std::optional<std::uint64_t> number = pointOfFolder(name);
+            number && *number >= 1 && *number <= points &&
+            os::nameAsCompared(name) ==
+                os::nameAsCompared(pointFolderName(static_cast<int>(*number))))
+            there.push_back(static_cast<std::size_t>(*number));
+    std::sort(there.begin(), there.end());
+    return there;
+}
+
+std::string kindText(os::EntryKind kind) {
+    switch (kind) {
+    case os::EntryKind::Folder:
+        return "folder";
+    case os::EntryKind::Fifo:
+        return "kolejka FIFO";
+    case os::EntryKind::Socket:
+        return "gniazdo";
+    case os::EntryKind::Device:
+        return "urządzenie";
+    default:
+        return "plik";
+    }
+}
+
+// What stops a run of all points at a failure that no later module would
+// escape.
+class RunStopped : public UserError {
+public:
+    using UserError::UserError;
+};
+
+std::string folderChanged(const std::string& folder) {
+    return "folder " + inQuotes(folder) + " usunięto lub przeniesiono w czasie zapisu";
+}
+
+} // namespace
+
+std::string earlierModuleText(const std::string& modulePath) {
+    return inQuotes(modulePath) + " jest z wcześniejszego zapisu, nie z tego pliku wyników";
+}
+
+std::string allPointsSummary(const AllPointsResult& all) {
+    std::string told = "Zapisano moduły " + std::to_string(all.written) + " z " +
+                       std::to_string(all.points) + " punktów (folder punkt-NNN na punkt) i " +
+                       "zapis konwersji " + all.manifest + ".";
+    if (all.refused > 0)
+        told += " Bez modułu: " + std::to_string(all.refused) +
+                " (powód w kolumnie \"uwagi\" zapisu konwersji).";
+    if (!all.stopReason.empty())
+        told += " Zapis zatrzymano po punkcie " + std::to_string(all.lastTried) + ": " +
+                all.stopReason + ".";
+    else if (all.stopped)
+        told += " Zapis przerwano po punkcie " + std::to_string(all.lastTried) + ".";
+    if (all.earlier.size() == 1)
+        told += " W folderze został moduł punktu, którego ten plik nie ma (" + all.earlier.front() +
+                "): jest z wcześniejszego zapisu.";
+    else if (all.earlier.size() > 1)
+        told += " W folderze zostały moduły punktów, których ten plik nie ma (" +
+                all.earlier.front() + " i dalsze, razem " +
+                counted(all.earlier.size(), kModuleNoun) + "): są z wcześniejszego zapisu.";
+    return told;
+}
+
 AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,
                  const std::function<void(const ResultsIndex&)>& beforeWriting,
-                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint) {
+                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint,
+                 const AllPointsOptions& options) {
+    {
+        // A folder on a device name would be the device, as a file would.
+        std::string named = folder;
+        while (named.size() > 1 && (named.back() == '/' || named.back() == '\\'))
+            named.pop_back();
+        if (const std::optional<std::string> refusal = deviceNameRefusal(named))
+            throw RunRefused("folder modułów wszystkich punktów: " + *refusal +
+                             "; niczego nie zapisano");
+    }
     os::Sha256 resultsHash;
     const ResultsIndex index = indexResultsFile(
         resultsPath, [&resultsHash](std::string_view chunk) { resultsHash.add(chunk); });
+    if (options.readAs && index.stamp != *options.readAs)
+        throw ResultsChanged(resultsChangedError(resultsPath));
     if (index.series.empty())
         throw UserError(kNoSeriesError);
     const std::string resultsSha256 = hexOf(resultsHash.finish());
     if (beforeWriting)
         beforeWriting(index);
-    const FileDigest moduleTemplate = fileDigest(templatePath);
+    const std::size_t points = index.series.size();
+    const std::string manifestPath = os::fromPath(os::toPath(folder) / kManifestFileName);
+    // The links on the modules' way before anything is looked at: only
+    // these are followed when a module is written.
+    const std::map<std::string, os::FileIdentity> linksBefore = linksOfPoints(folder);
+    {
+        // Every file of the run, by whatever names they reach: no module
+        // or record over an input, no two modules on one file.
+        std::vector<FileUse> uses{{resultsPath, "plik wyników"},
+                                  {templatePath, "szablon"},
+                                  {manifestPath, "zapis konwersji", true}};
+        // Only a point folder that is there can lead to a file of the run:
+        // one still to be made is new and the point's own.
+        std::vector<std::size_t> there = pointsThere(folder, points);
+        // ... or the name of an input, which the check then finds whatever
+        // is there.
+        for (const std::string& input : {resultsPath, templatePath}) {
+            const std::filesystem::path named = os::toPath(input);
+            const std::optional<std::uint64_t> number =
+                pointOfFolder(os::fromPath(named.parent_path().filename()));
+            if (number && *number >= 1 && *number <= points &&
+                fileKey(os::fromPath(named.parent_path().parent_path())) == fileKey(folder))
+                there.push_back(static_cast<std::size_t>(*number));
+        }
+        std::sort(there.begin(), there.end());
+        there.erase(std::unique(there.begin(), there.end()), there.end());
+        for (std::size_t k : there)
+            uses.push_back({pointModulePath(folder, static_cast<int>(k)),
+                            "moduł punktu " + std::to_string(k), true});
+        if (std::optional<std::string> clash = fileUseClash(uses))
+            throw RunRefused(std::move(*clash));
+    }
+    LineList moduleTemplate;
+    moduleTemplate.loadFromFile(templatePath);
+    const FileDigest templateDigest = fileDigest(templatePath);
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
+    os::Folder out;
+    if (const os::ErrorCode error = out.open(folder))
+        throwCannotCreate(folder, error);
+    bool busy = false;
+    if (const os::ErrorCode error = out.lock(kFolderLockName, busy))
+        throwCannotCreate(os::fromPath(os::toPath(folder) / kFolderLockName), error);
+    if (busy)
+        throw UserError("do folderu " + inQuotes(folder) +
+                        " trwa już inny zapis modułów wszystkich punktów; poczekaj, aż się "
+                        "skończy; niczego nie zapisano");
 
+    const std::string results = absoluteClean(resultsPath);
+    const std::string absoluteFolder = absoluteClean(folder);
+    const std::string templateName = absoluteClean(templatePath);
     const auto rowOf = [&](int point) {
         ManifestRow row;
         row.point = point;
-        row.results = absoluteClean(resultsPath);
+        row.results = results;
         row.resultsSize = index.size;
         row.resultsSha256 = resultsSha256;
-        row.moduleTemplate = absoluteClean(templatePath);
-        row.templateSha256 = moduleTemplate.sha256;
+        row.moduleTemplate = templateName;
+        row.templateSha256 = templateDigest.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
         return row;
     };
+    // The inputs no module may become, whatever is put on the way meanwhile.
+    std::vector<os::FileIdentity> inputs{index.stamp.identity};
+    if (const std::optional<os::FileIdentity> found = os::fileIdentity(templatePath))
+        inputs.push_back(*found);
+
     AllPointsResult all;
-    all.manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
+    all.points = points;
+    all.manifest = manifestPath;
     // A record of an earlier run would name modules this run replaces: until
     // the last module is written, the record says that none is finished (a
     // full disk, a kill or a crash leaves it so), and a disk that has no room
     // even for it stops the run before any module changes.
     {
-        std::vector<ManifestRow> unfinished;
-        for (int point = 1; point <= static_cast<int>(index.series.size()); ++point) {
-            unfinished.push_back(rowOf(point));
-            unfinished.back().refusal = kUnfinishedRun;
+        RecordWriter unfinished(out, manifestPath, version);
+        for (int point = 1; point <= static_cast<int>(points); ++point) {
+            ManifestRow row = rowOf(point);
+            row.refusal = kUnfinishedRun;
+            unfinished.add(row);
         }
-        saveFileSafely(all.manifest, manifestCsv(unfinished, version));
+        unfinished.finish();
     }
+    if (const std::optional<os::FileIdentity> record = os::fileIdentity(manifestPath))
+        inputs.push_back(*record);
+    RecordWriter record(out, manifestPath, version);
 
-    std::string changed;
+    const auto stopWith = [&](const std::string& what) {
+        throw RunStopped(what + "; zapisano moduły " + std::to_string(all.written) + " z " +
+                         std::to_string(points) + " punktów, a zapis konwersji " +
+                         inQuotes(all.manifest) + " podaje, że zapisu nie ukończono");
+    };
+
+    const auto wasThere = [&linksBefore](const std::string& name, const os::FolderEntry& entry) {
+        const auto found = linksBefore.find(name);
+        return found != linksBefore.end() && entry.self && found->second == *entry.self;
+    };
+    SeriesWindow window(index);
     bool goingOn = true;
-    for (std::size_t k = 1; k <= index.series.size(); ++k) {
+    for (std::size_t k = 1; k <= points; ++k) {
         const int point = static_cast<int>(k);
+        const std::string pointName = pointFolderName(point);
         const std::string modulePath = pointModulePath(folder, point);
         ManifestRow row = rowOf(point);
+        bool tried = goingOn && all.stopReason.empty();
+        os::FolderEntry place;
         try {
             if (!goingOn)
                 throw UserError("zapis przerwano przed tym punktem; nie zapisano " +
-                                quoted(modulePath));
-            if (!changed.empty())
-                throw ResultsChanged(changed + "; nie zapisano " + quoted(modulePath));
-            const ConversionResult result = convertIndexedSeries(
-                index, point, templatePath, modulePath, [&](const ConversionResult& converted) {
-                    refuseAModuleWithoutSamples(converted, templatePath, modulePath);
-                    const std::string pointFolder =
-                        os::fromPath(os::toPath(modulePath).parent_path());
-                    if (const os::ErrorCode error = os::makeFolder(pointFolder))
-                        throwCannotCreate(pointFolder, error);
-                });
+                                inQuotes(modulePath));
+            if (!all.stopReason.empty())
+                throw ResultsChanged(all.stopReason + "; nie zapisano " + inQuotes(modulePath));
+            if (out.gone())
+                stopWith(folderChanged(folder));
+            const SeriesSummary& summary = index.series[k - 1];
+            SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
+            LineStream stream(reader);
+            window.feed(stream, summary.offset, k < points ? index.series[k].offset : index.size);
+            if (!window.unchanged())
+                throw ResultsChanged(resultsChangedError(resultsPath) + "; nie zapisano " +
+                                     inQuotes(modulePath));
+            ConversionResult result = convertRead(
+                reader, moduleTemplate, {point, 1, static_cast<std::size_t>(summary.line)});
+            refuseAModuleWithoutSamples(result, templatePath, modulePath);
+
+            // The point's folder, opened from the folder of all points: a
+            // link there is followed only when it was there before the run.
+            os::FolderEntry entry;
+            if (const os::ErrorCode error = out.look(pointName, entry))
+                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
+            const bool planted = entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
+            os::Folder pointFolder;
+            const os::ErrorCode opened =
+                planted ? ELOOP
+                        : out.openChild(pointName, entry.kind == os::EntryKind::Link, pointFolder);
+            if (planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
+                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link))
+                throw UserError("folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
+                                " stał się dowiązaniem w czasie zapisu; nie zapisano " +
+                                inQuotes(modulePath));
+            if (opened != 0) {
+                if (out.gone())
+                    stopWith(folderChanged(folder));
+                if (os::isOutOfRoom(opened))
+                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
+                             systemErrorText(opened));
+                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
+            }
+            if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
+                throwCannotCreate(modulePath, error);
+            if (place.kind == os::EntryKind::Link &&
+                !wasThere(pointName + "/" + kModuleFileName, place))
+                throw UserError(inQuotes(modulePath) +
+                                " stał się dowiązaniem w czasie zapisu; nie zapisano go");
+            if (place.identity &&
+                std::find(inputs.begin(), inputs.end(), *place.identity) != inputs.end())
+                throw UserError("moduł punktu " + std::to_string(point) + " " +
+                                inQuotes(modulePath) +
+                                " nadpisałby plik, z którego powstaje ten zapis; nie zapisano go");
+            if (place.leadsTo == os::EntryKind::Folder || place.leadsTo == os::EntryKind::Fifo ||
+                place.leadsTo == os::EntryKind::Socket)
+                throw UserError("w miejscu modułu " + inQuotes(modulePath) + " jest " +
+                                kindText(place.leadsTo) + ", nie plik; nie zapisano go");
+
+            const std::string_view bytes = result.module.text();
+            if (const os::FileFailure failure = pointFolder.save(kModuleFileName, bytes)) {
+                // No point of its own: the disk (its room, its inodes, a
+                // quota, the file-size limit) stops every module after it.
+                if (failure.step == os::FileFailure::Step::Write || os::isOutOfRoom(failure.code))
+                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
+                             systemErrorText(failure.code));
+                if (out.gone())
+                    stopWith(folderChanged(folder));
+                throwCannotCreate(modulePath, failure.code);
+            }
             row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
-            row.module = absoluteClean(modulePath);
-            row.moduleSha256 = sha256Hex(result.module.text());
-        } catch (const StreamWriteError& error) {
-            // No point of its own: the disk (its room, a quota, the file-size
-            // limit) stops every module after it as well.
-            const auto written =
-                std::count_if(all.rows.begin(), all.rows.end(),
-                              [](const ManifestRow& done) { return !done.module.empty(); });
-            throw UserError("nie zapisano '" + error.path() +
-                            "': " + systemErrorText(error.code()) + "; zapisano moduły " +
-                            std::to_string(written) + " z " + std::to_string(index.series.size()) +
-                            " punktów, a zapis konwersji " + "'" + all.manifest +
-                            "' podaje, że zapisu nie ukończono");
+            row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
+            row.moduleSha256 = sha256Hex(bytes);
+            ++all.written;
         } catch (const ResultsChanged& refusal) {
-            changed = resultsChangedError(resultsPath);
+            if (all.stopReason.empty()) {
+                all.stopReason = resultsChangedError(resultsPath);
+                all.lastTried = point - 1;
+            }
+            tried = false;
             row.refusal = refusal.what();
+        } catch (const RunStopped&) {
+            throw;
         } catch (const UserError& refusal) {
             row.refusal = refusal.what();
         }
         if (!row.refusal.empty()) {
             ++all.refused;
-            if (os::fileIdentity(modulePath)) {
-                const std::string notWritten = "nie zapisano " + quoted(modulePath);
-                if (!row.refusal.ends_with(notWritten))
+            os::FolderEntry left;
+            if (place.kind == os::EntryKind::None) {
+                os::Folder pointFolder;
+                os::FolderEntry entry;
+                if (out.look(pointName, entry) == 0 && entry.leadsTo == os::EntryKind::Folder &&
+                    out.openChild(pointName, true, pointFolder) == 0)
+                    (void)pointFolder.look(kModuleFileName, left);
+            } else {
+                left = place;
+            }
+            if (left.leadsTo == os::EntryKind::File) {
+                const std::string notWritten = "nie zapisano " + inQuotes(modulePath);
+                if (!row.refusal.ends_with(notWritten) && !row.refusal.ends_with("nie zapisano go"))
                     row.refusal += "; " + notWritten;
                 row.refusal += "; ten plik jest z wcześniejszego zapisu, nie z tego pliku wyników";
             }
         }
-        all.rows.push_back(std::move(row));
-        if (goingOn && afterPoint && !afterPoint(all.rows.back(), index.series.size())) {
+        record.add(row);
+        if (tried)
+            all.lastTried = point;
+        if (options.keepRows || (tried && !row.refusal.empty()))
+            all.rows.push_back(row);
+        if (tried && afterPoint && !afterPoint(row, points)) {
             goingOn = false;
             all.stopped = true;
         }
     }
-    for (int point = static_cast<int>(index.series.size()) + 1;; ++point) {
-        std::string left = pointModulePath(folder, point);
-        if (!os::fileIdentity(left))
-            break;
-        all.earlier.push_back(std::move(left));
+    // Every punkt-N past the last point, whatever gaps lie between.
+    std::vector<std::string> names;
+    if (out.list(names) == 0) {
+        std::vector<std::pair<std::uint64_t, std::string>> past;
+        for (const std::string& name : names)
+            if (const std::optional<std::uint64_t> number = pointOfFolder(name);
+                number && *number > points) {
+                const std::string left =
+                    os::fromPath(os::toPath(folder) / os::toPath(name) / kModuleFileName);
+                if (os::fileIdentity(left))
+                    past.emplace_back(*number, left);
+            }
+        std::sort(past.begin(), past.end());
+        for (auto& [number, left] : past)
+            all.earlier.push_back(std::move(left));
     }
-    saveFileSafely(all.manifest, manifestCsv(all.rows, version));
+    try {
+        record.finish();
+    } catch (const std::exception& error) {
+        const auto* write = dynamic_cast<const StreamWriteError*>(&error);
+        throw UserError("zapisano moduły " + std::to_string(all.written) + " z " +
+                        std::to_string(points) + " punktów, ale nie zapisano zapisu konwersji " +
+                        inQuotes(all.manifest) + ": " +
+                        (write ? systemErrorText(write->code()) : std::string(error.what())) +
+                        "; zapis konwersji na dysku nadal podaje, że zapisu nie ukończono");
+    }
     return all;
+}
+
+ConversionResult writePointModule(const ResultsIndex& index, int point,
+                                  const std::string& templatePath, const std::string& modulePath) {
+    refuseDeviceName(modulePath);
+    refuseModuleOverInput(index.path, templatePath, modulePath);
+    return convertIndexedSeries(
+        index, point, templatePath, modulePath, [&](const ConversionResult& converted) {
+            refuseAModuleWithoutSamples(converted, templatePath, modulePath);
+        });
+}
+
+std::string pointModuleSavedText(const ConversionResult& result, std::uint64_t seriesSamples,
+                                 const std::string& modulePath) {
+    std::string told = "Zapisano moduł punktu " + std::to_string(result.modulePoint) + " (" +
+                       counted(static_cast<std::uint64_t>(result.assignmentLines), kSampleNoun) +
+                       ") do pliku " + modulePath;
+    if (const std::optional<std::string> notice =
+            moduleCutNotice(result.modulePoint, static_cast<std::size_t>(seriesSamples)))
+        told += "; " + *notice;
+    return told;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,16 @@
 inline constexpr const char* kManifestFileName = "manifest.csv";
 // The remark on every row of the record while the modules are being written.
 inline constexpr const char* kUnfinishedRun = "zapis modułów nie został ukończony";
+// The file in a folder of all points that a run holds locked while it
+// writes there, so that two runs never write into one folder at once.
+inline constexpr const char* kFolderLockName = ".zapis-velunor.lock";
+
+// A run of all points refused before anything was written: the folder's
+// name, or files of the run that would meet (the terminal's status 2).
+class RunRefused : public UserError {
+public:
+    using UserError::UserError;
+};
 
 // One row of the record: the module written from one series, or why none
 // was. Paths are absolute.
@@ -78,37 +89,93 @@ std::string pointFolderName(int point);
 std::string pointModulePath(const std::string& folder, int point);
 
 struct AllPointsResult {
+    // Every row when the options keep them; otherwise the rows of the
+    // points tried and refused.
     std::vector<ManifestRow> rows;
     std::string manifest;
+    std::size_t points = 0;
+    std::size_t written = 0;
     // Points that got no module.
     int refused = 0;
-    // Modules an earlier run left in the folders of the points after the
-    // last (punkt-013 when this file has 12), up to the first folder
-    // without one: not from this file, and in no row of the record.
+    // The modules in every folder punkt-N past the last point (punkt-013
+    // when this file has 12, whatever gaps lie between), by their number:
+    // not from this file, and in no row of the record.
     std::vector<std::string> earlier;
-    // The run was stopped (afterPoint): the points after it got no module.
+    // The run was stopped (afterPoint) after point `lastTried`: the points
+    // after it got no module.
     bool stopped = false;
+    int lastTried = 0;
+    // Why the points after `lastTried` got no module when the results file
+    // changed meanwhile (empty otherwise): one message for them all.
+    std::string stopReason;
+};
+
+struct AllPointsOptions {
+    // The results file as the caller read it (the point viewer's index): a
+    // file that is no longer that one is refused before anything is written.
+    std::optional<os::FileStamp> readAs;
+    // Every row in AllPointsResult::rows (a file of millions of series
+    // would hold them all in memory); otherwise only the refused ones.
+    bool keepRows = true;
 };
 
 // Writes the module of every series of `resultsPath` into its own folder
 // under `folder` (made when missing), each by the rules of --point k and
-// through the safe save, then `folder`/manifest.csv, last. A point without
-// a sample, or one whose value is no integer, gets no module and a row that
-// says why; where an earlier run's module stays in its folder, the row says
-// that it is not from this file. A results file that changes meanwhile
-// gives no further module, and the rows of the points left say so.
-// `beforeWriting`, when given, sees the index before anything is written;
-// what it throws stops the run. `afterPoint`, when given, sees each row as
-// it is done, with the number of points; when it answers false, the points
-// after it get no module and rows that say so (AllPointsResult::stopped).
-// Until the last module is written, the record in the folder says that the
-// run is not finished (kUnfinishedRun on every row), so that no record names
-// modules that a failed run did not write. Throws for the results file or
-// the template that cannot be read, a folder or the record that cannot be
-// written, and for a module whose write fails (a full disk: no further
-// module is tried); modules saved before such a failure stay.
+// through the safe save, then `folder`/manifest.csv, last.
+//
+// Before anything is written, every file of the run is looked at: a folder
+// named after a device, two modules on one file, a module or the record on
+// the results file or the template are refused (RunRefused). The folder is
+// then held locked for the whole run (kFolderLockName); a run that finds it
+// held by another is refused at once, and nothing is written. The results
+// file and the template are read once.
+//
+// A point without a sample, or one whose value is no integer, gets no
+// module and a row that says why; where an earlier run's module stays in
+// its folder, the row says that it is not from this file, and what stands
+// there when it is no file. Each module's folder is opened from the folder
+// when that module is written, and a link put there (or at the module's
+// place) after the run started is not followed: that point is refused.
+//
+// A results file that changes meanwhile gives no further module, and the
+// rows of the points left say so. `beforeWriting`, when given, sees the
+// index before anything is written; what it throws stops the run.
+// `afterPoint`, when given, sees each row as it is done, with the number of
+// points; when it answers false, the points after it get no module and rows
+// that say so (AllPointsResult::stopped). Until the last module is written,
+// the record in the folder says that the run is not finished
+// (kUnfinishedRun on every row). Throws for the results file or the
+// template that cannot be read, a folder or the record that cannot be
+// written, and stops the run at the first failure that no further module
+// would escape (a volume out of room in any form, the folder removed or
+// moved): the message says how many modules were written.
 AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,
                  const std::function<void(const ResultsIndex&)>& beforeWriting = {},
-                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint = {});
+                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint = {},
+                 const AllPointsOptions& options = {});
+
+// What a run of all points did, in one paragraph for the user: the modules
+// written, the points refused, a stop, the modules of an earlier run past
+// the last point.
+std::string allPointsSummary(const AllPointsResult& all);
+
+// "'<module>' jest z wcześniejszego zapisu, nie z tego pliku wyników": a
+// module of a point past the last, left by an earlier run.
+std::string earlierModuleText(const std::string& modulePath);
+
+// One point's module, with the refusals every front end makes (the module
+// on a device name, over the results file or the template, a module without
+// a sample), from the series' own lines of the file `index` was made of, by
+// the rules of --point k. Throws UserError for a refusal and as
+// convertIndexedSeries does (ResultsChanged for a file no longer the one
+// indexed); nothing is written then.
+ConversionResult writePointModule(const ResultsIndex& index, int point,
+                                  const std::string& templatePath, const std::string& modulePath);
+
+// "Zapisano moduł punktu 5 (10 próbek) do pliku <module>", with the notice
+// where the series holds more samples than the module takes (its true count,
+// `seriesSamples`).
+std::string pointModuleSavedText(const ConversionResult& result, std::uint64_t seriesSamples,
+                                 const std::string& modulePath);

@@ -65,12 +65,24 @@ void SeriesReader::openSeries(std::size_t series) {
 }
 
 void SeriesReader::take(std::string_view field) {
+    if (mPass == Pass::ModuleTail) {
+        const LineValue kind = seriesValue(field, false).kind;
+        if (kind == LineValue::Sample)
+            ++mModuleTail;
+        else if (kind == LineValue::NotInteger)
+            mPass = Pass::None;
+        return;
+    }
     if (mPass == Pass::Module)
         takeModuleValue(field);
     else if (mPass == Pass::Chart)
         takeChartValue(field);
     if (mRow && mRow->size() >= static_cast<std::size_t>(kMaxSamples))
-        mPass = Pass::None;
+        mPass = mPass == Pass::Module ? Pass::ModuleTail : Pass::None;
+}
+
+std::uint64_t SeriesReader::moduleSeriesSamples() const noexcept {
+    return moduleSamples().size() + mModuleTail;
 }
 
 // The module's series: a value that is not an integer fails the file, and

@@ -5,6 +5,7 @@
 #include "results/seriesvalue.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,11 +45,16 @@ public:
     // The module's series: one of rows() when modulePoint is 4 or less.
     const SampleRow& moduleSamples() const noexcept;
     const std::vector<std::string>& assignments() const noexcept { return mAssignments; }
+    // Every sample of the module's series by the module's rules, also past
+    // the kMaxSamples its row keeps: its count up to the series' end or its
+    // first later value that is no integer.
+    std::uint64_t moduleSeriesSamples() const noexcept;
     // The value text of the module's series that is not an integer.
     const std::optional<std::string>& badModuleValue() const noexcept { return mBadValue; }
 
 private:
-    enum class Pass { None, Module, Chart };
+    // ModuleTail: the module's series past kMaxSamples, only counted.
+    enum class Pass { None, Module, ModuleTail, Chart };
 
     void openSeries(std::size_t series);
     void take(std::string_view field);
@@ -64,6 +70,7 @@ private:
     SampleRow mFarModuleSamples;
     std::vector<std::string> mAssignments;
     std::optional<std::string> mBadValue;
+    std::uint64_t mModuleTail = 0;
     Pass mPass = Pass::None;
     SampleRow* mRow = nullptr;
     HeldFields mHeld;
@@ -84,3 +91,8 @@ ConversionResult finishConversion(const SeriesReader& reader, const std::string&
                                   const std::string& modulePath,
                                   const std::function<void(const ConversionResult&)>& beforeSave,
                                   ReadSeries series);
+
+// The module that `reader` has read, in a copy of `moduleTemplate`, without
+// saving it: what finishConversion writes. Throws as convertResults does.
+ConversionResult convertRead(const SeriesReader& reader, const LineList& moduleTemplate,
+                             ReadSeries series);

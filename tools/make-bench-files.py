@@ -11,6 +11,8 @@
   input-10mb.f05  an FFTSES input file of about 10 MB with one extraction line
   transit-10mb.mod a module file of about 10 MB
   FT-1000.F85     1,000 short series (about 72 MB), for the modules of all points
+  FT-100000.F85   100,000 series of one sample each (about 4.6 MB), for the cost
+                  of all points per series
   FT-lines.F85    30 million series of one marker line each (330 MB), for a
                   point past the last series
 
@@ -115,6 +117,12 @@ def main():
     with open(os.path.join(folder, "FT-1000.F85"), "wb") as out:
         for point in range(1, 1001):
             out.write(series(point, 0))
+    with open(os.path.join(folder, "FT-100000.F85"), "wb") as out:
+        for point in range(1, 100001):
+            # The marker line holds the one sample; the five empty lines
+            # keep it out of the five lines before the next marker.
+            out.write((f"{' POINT      1   ':25}{100000 + point:9d}\r\n" + "\r\n" * 5)
+                      .encode("ascii"))
     with open(os.path.join(folder, "FT-lines.F85"), "wb") as out:
         block = b"      1   \n" * 100000
         for _ in range(300):

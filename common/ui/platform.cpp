@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -72,6 +73,16 @@ void DesktopPlatform::informationBox(QWidget* owner, const QString& text, const 
 
 void DesktopPlatform::errorBox(QWidget* owner, const QString& text, const QString& title) {
     runBox(owner, QMessageBox::Critical, text, title);
+}
+
+bool DesktopPlatform::errorBoxOffering(QWidget* owner, const QString& text, const QString& title,
+                                       const QString& action) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Close, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* take = box.addButton(action, QMessageBox::AcceptRole);
+    box.setDefaultButton(take);
+    box.exec();
+    return box.clickedButton() == take;
 }
 
 void DesktopPlatform::startProgram(const QString& windowsPath) {

@@ -57,6 +57,15 @@ public:
     // Starts a program file (a Windows path) hidden, without waiting; a
     // failure is ignored.
     virtual void startProgram(const QString& windowsPath) = 0;
+    // An error box that offers one action besides closing it: true when the
+    // user takes `action` (a button of that text). By default the plain
+    // error box, and the action is not taken.
+    virtual bool errorBoxOffering(QWidget* owner, const QString& text, const QString& title,
+                                  const QString& action) {
+        (void)action;
+        errorBox(owner, text, title);
+        return false;
+    }
 };
 
 // The real desktop: Qt's dialogs and message boxes, and the program start
@@ -72,4 +81,6 @@ public:
     void informationBox(QWidget* owner, const QString& text, const QString& caption) override;
     void errorBox(QWidget* owner, const QString& text, const QString& title) override;
     void startProgram(const QString& windowsPath) override;
+    bool errorBoxOffering(QWidget* owner, const QString& text, const QString& title,
+                          const QString& action) override;
 };

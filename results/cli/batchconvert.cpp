@@ -1,7 +1,6 @@
 #include "results/cli/batchconvert.h"
 
 #include "common/apptext.h"
-#include "common/devicename.h"
 #include "common/fileclash.h"
 #include "common/fileerror.h"
 #include "common/os.h"
@@ -182,7 +181,7 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
         // Not a failure: the module takes its 512 as the wizard's does, and
         // the user learns that the rest stayed out.
         if (const std::optional<std::string> notice =
-                moduleCutNotice(result.modulePoint, result.moduleSamples))
+                moduleCutNotice(result.modulePoint, result.seriesSamples))
             err << forTerminal(job.results + ": " + *notice) << '\n';
         return true;
     } catch (const std::exception& error) {
@@ -194,58 +193,66 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
 }
 
 // Every point of one results file into its own folder, then the record.
-int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& err) {
+// The terminal gets the refusals as they come, how far the run got on one
+// line rewritten in place (where standard error is a terminal), and the
+// summary at the end: a file of a million points gives a few lines.
+int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& err,
+                       bool progress) {
     const std::string results = inSystemForm(options.results.front());
     const std::string moduleTemplate =
         inSystemForm(options.templatePath.value_or(besideResults(results, kTemplateFileName)));
     const std::string folder = inSystemForm(*options.allPointsFolder);
+    // The length of the progress line on show; blanked before another line
+    // (with spaces: a Windows console takes no escape sequences by default).
+    std::size_t progressShown = 0;
+    const auto endProgressLine = [&] {
+        if (progressShown > 0)
+            err << '\r' << std::string(progressShown, ' ') << '\r';
+        progressShown = 0;
+    };
     try {
-        // A folder on a device name would be the device, as a file would.
-        std::string named = folder;
-        while (named.size() > 1 && (named.back() == '/' || named.back() == '\\'))
-            named.pop_back();
-        if (const std::optional<std::string> refusal = deviceNameRefusal(named))
-            throw UsageError{
-                "folder modułów wszystkich punktów: " + *refusal + "; niczego nie zapisano", false};
+        std::size_t cut = 0;
+        AllPointsOptions run;
+        run.keepRows = false;
         const AllPointsResult all = convertAllPoints(
-            results, moduleTemplate, folder, programVersion(),
-            [&](const ResultsIndex& index) {
-                std::vector<Job> jobs;
-                for (std::size_t k = 1; k <= index.series.size(); ++k)
-                    jobs.push_back({results, moduleTemplate,
-                                    pointModulePath(folder, static_cast<int>(k)), std::nullopt,
-                                    std::nullopt, static_cast<int>(k)});
-                jobs.front().manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
-                checkFileUses(jobs);
-            },
-            // Each point as it is done, so that a run a full disk stops has
-            // said what it wrote.
-            [&](const ManifestRow& row, std::size_t) {
-                const std::string point = "punkt " + std::to_string(row.point);
+            results, moduleTemplate, folder, programVersion(), {},
+            [&](const ManifestRow& row, std::size_t points) {
                 if (!row.refusal.empty()) {
-                    err << forTerminal(results + ": " + point + ": " + errorBoxText(row.refusal))
+                    endProgressLine();
+                    err << forTerminal(results + ": punkt " + std::to_string(row.point) + ": " +
+                                       errorBoxText(row.refusal))
                         << '\n';
-                    return true;
+                } else if (row.seriesSamples > static_cast<std::uint64_t>(kLastAssignedSample)) {
+                    ++cut;
                 }
-                out << forTerminal(results + " → " + pointModulePath(folder, row.point) + ": " +
-                                   point +
-                                   ", próbki w module: " + std::to_string(row.writtenSamples))
-                    << '\n';
-                if (const std::optional<std::string> notice =
-                        moduleCutNotice(row.point, row.seriesSamples))
-                    err << forTerminal(results + ": " + *notice) << '\n';
+                const std::size_t step = points < 100 ? 1 : points / 100;
+                if (progress && (static_cast<std::size_t>(row.point) % step == 0 ||
+                                 static_cast<std::size_t>(row.point) == points)) {
+                    const std::string shown =
+                        "punkt " + std::to_string(row.point) + " z " + std::to_string(points);
+                    err << '\r' << shown << std::flush;
+                    progressShown = shown.size();
+                }
                 return true;
-            });
+            },
+            run);
+        endProgressLine();
         for (const std::string& left : all.earlier)
-            err << forTerminal(results + ": " + left +
-                               " jest z wcześniejszego zapisu: ten plik wyników nie ma tego punktu")
+            err << forTerminal(results + ": " + earlierModuleText(left)) << '\n';
+        out << forTerminal(allPointsSummary(all)) << '\n';
+        if (cut > 0)
+            out << "Punkty, których seria ma więcej niż " << kLastAssignedSample
+                << " próbek (moduł przyjmuje pierwsze " << kLastAssignedSample
+                << ", kolumna \"próbki w serii\" zapisu konwersji podaje wszystkie): " << cut
                 << '\n';
         out << forTerminal("zapis konwersji: " + all.manifest) << '\n';
         return all.refused > 0 ? 1 : 0;
-    } catch (const UsageError& usage) {
-        err << kProgram << ": " << forTerminal(usage.message) << '\n';
+    } catch (const RunRefused& refusal) {
+        endProgressLine();
+        err << kProgram << ": " << forTerminal(refusal.what()) << '\n';
         return 2;
     } catch (const std::exception& error) {
+        endProgressLine();
         err << forTerminal(results + ": " + errorBoxText(reportOf(error))) << '\n';
         return 1;
     }
@@ -257,13 +264,14 @@ std::string samplesCsv(const SampleTable& samples) {
     return seriesCsv(chartRows(samples));
 }
 
-int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    bool progress) {
     int status = 0;
     std::vector<Job> jobs;
     try {
         const std::optional<Options> options = parseArgs(args, out);
         if (options && options->allPointsFolder) {
-            status = convertAllPointsOf(*options, out, err);
+            status = convertAllPointsOf(*options, out, err, progress);
             out.flush();
             return status == 0 && !out ? 1 : status;
         }

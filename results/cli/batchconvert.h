@@ -25,7 +25,10 @@
 // not be written, 2 for wrong usage (also a clash of output files and an
 // empty file name); --help and --version return 0. Never throws for bad
 // input or failed files.
-int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// With `progress`, --all-points shows how far it got on one line of `err`,
+// rewritten in place (for a terminal).
+int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    bool progress = false);
 
 // The four rows as CSV for other tools: the header
 // "probka,punkt_1,punkt_2,punkt_3,punkt_4", then one line per sample number

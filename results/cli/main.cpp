@@ -7,7 +7,8 @@ int main(int argc, char** argv) {
     os::initCommandLineProgram();
     StandardStream out(os::Stream::Output);
     StandardStream err(os::Stream::Error);
-    const int status = runBatchConvert(os::commandLineArguments(argc, argv), out, err);
+    const int status = runBatchConvert(os::commandLineArguments(argc, argv), out, err,
+                                       os::isTerminal(os::Stream::Error));
     err.flush();
     return status;
 }

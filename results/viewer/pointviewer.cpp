@@ -611,20 +611,12 @@ void PointViewer::saveModule() {
     if (!chosen)
         return;
     const std::string modulePath = toCore(*chosen);
-    refuseDeviceName(modulePath);
-    const std::string templatePath = besideResults(kTemplateFileName);
     // The dialog asked before overwriting, but not whether the file is one
-    // the module is made from.
-    refuseModuleOverInput(mIndex.path, templatePath, modulePath);
-    const ConversionResult result = convertIndexedSeries(
-        mIndex, point, templatePath, modulePath, [&](const ConversionResult& converted) {
-            refuseAModuleWithoutSamples(converted, templatePath, modulePath);
-        });
-    std::string told = "Zapisano moduł punktu " + std::to_string(point) + " (" +
-                       std::to_string(result.assignmentLines) + " próbek) do pliku " + modulePath;
-    if (const std::optional<std::string> notice =
-            moduleCutNotice(point, mIndex.series[static_cast<std::size_t>(point - 1)].samples))
-        told += "; " + *notice;
+    // the module is made from: the core refuses that.
+    const ConversionResult result =
+        writePointModule(mIndex, point, besideResults(kTemplateFileName), modulePath);
+    const std::string told = pointModuleSavedText(
+        result, mIndex.series[static_cast<std::size_t>(point - 1)].samples, modulePath);
     mPlatform.informationBox(this, fromCore(told + "."), QString::fromUtf8("Moduł"));
 }
 
@@ -645,38 +637,33 @@ void PointViewer::saveAllModules() {
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
     progress.setValue(0);
-    int lastDone = 0;
-    const AllPointsResult all = convertAllPoints(
-        mIndex.path, templatePath, chosen, version.substr(0, version.find('\n')),
-        [&](const ResultsIndex& index) {
-            std::vector<FileUse> uses{
-                {mIndex.path, "plik wyników"},
-                {templatePath, "szablon"},
-                {os::fromPath(os::toPath(chosen) / kManifestFileName), "zapis konwersji", true}};
-            for (std::size_t k = 1; k <= index.series.size(); ++k)
-                uses.push_back({pointModulePath(chosen, static_cast<int>(k)),
-                                "moduł punktu " + std::to_string(k), true});
-            if (const std::optional<std::string> clash = fileUseClash(uses))
-                throw UserError(*clash);
-        },
-        [&](const ManifestRow& row, std::size_t) {
-            lastDone = row.point;
-            progress.setValue(row.point);
-            return !progress.wasCanceled();
-        });
+    AllPointsOptions run;
+    // The modules are of the file this window shows, or of none.
+    run.readAs = mIndex.stamp;
+    run.keepRows = false;
+    AllPointsResult all;
+    try {
+        all = convertAllPoints(
+            mIndex.path, templatePath, chosen, version.substr(0, version.find('\n')), {},
+            [&](const ManifestRow& row, std::size_t) {
+                progress.setValue(row.point);
+                return !progress.wasCanceled();
+            },
+            run);
+    } catch (const ResultsChanged& changed) {
+        progress.reset();
+        // The window shows what it read: the file as it is now is another
+        // window's, read anew.
+        if (mPlatform.errorBoxOffering(this, fromCore(changed.what()),
+                                       QString::fromUtf8("Moduły wszystkich punktów"),
+                                       QString::fromUtf8("Wczytaj ponownie"))) {
+            PointViewer* fresh = newPointViewer(mPlatform, mIndex.path, mPoint, parentWidget());
+            fresh->show();
+            close();
+        }
+        return;
+    }
     progress.reset();
-    const int written = static_cast<int>(all.rows.size()) - all.refused;
-    std::string told = "Zapisano moduły " + std::to_string(written) + " z " +
-                       std::to_string(all.rows.size()) + " punktów (folder punkt-NNN na punkt) i " +
-                       "zapis konwersji " + all.manifest + ".";
-    if (all.refused > 0)
-        told += " Bez modułu: " + std::to_string(all.refused) +
-                " (powód w kolumnie \"uwagi\" zapisu konwersji).";
-    if (all.stopped)
-        told += " Zapis przerwano po punkcie " + std::to_string(lastDone) + ".";
-    if (!all.earlier.empty())
-        told += " W folderze zostały też moduły punktów, których ten plik nie ma (" +
-                all.earlier.front() + (all.earlier.size() > 1 ? " i dalsze" : "") +
-                "): są z wcześniejszego zapisu.";
+    const std::string told = allPointsSummary(all);
     mPlatform.informationBox(this, fromCore(told), QString::fromUtf8("Moduły wszystkich punktów"));
 }

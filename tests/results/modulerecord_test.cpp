@@ -1,5 +1,7 @@
 #include "results/modulerecord.h"
 
+#include "common/os.h"
+
 #include "tests/support/errortext.h"
 #include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
@@ -141,8 +143,10 @@ TEST_F(AllPoints, ModulesOfAnEarlierRunAreNamedAsNotFromThisFile) {
                                        path("out/punkt-003/transit.mod") +
                                        "'; ten plik jest z wcześniejszego zapisu, nie z tego "
                                        "pliku wyników");
+    // Past the gap at punkt-007 and punkt-008 as well.
     EXPECT_EQ(all.earlier, (std::vector<std::string>{path("out/punkt-005/transit.mod"),
-                                                     path("out/punkt-006/transit.mod")}));
+                                                     path("out/punkt-006/transit.mod"),
+                                                     path("out/punkt-009/transit.mod")}));
     EXPECT_EQ(readFileBytes(path("out/punkt-005/transit.mod")), "earlier\r\n");
 }
 
@@ -221,6 +225,57 @@ TEST_F(AllPoints, AnUnreadableTemplateOrAFileWithoutSeriesWritesNothing) {
     writeFileBytes(path("FT01.F85"), value("   100000"));
     EXPECT_EQ(errorOf([&] { run(); }), kNoSeriesError);
     EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+TEST_F(AllPoints, ASecondRunIntoAFolderHeldByAnotherIsRefusedAtOnce) {
+    std::filesystem::create_directories(path("out"));
+    writeFileBytes(path("out/manifest.csv"), "earlier\r\n");
+    {
+        os::Folder other;
+        ASSERT_EQ(other.open(path("out")), 0);
+        bool busy = true;
+        ASSERT_EQ(other.lock(kFolderLockName, busy), 0);
+        ASSERT_FALSE(busy);
+        const std::string error = errorOf([&] { run(); });
+        EXPECT_NE(error.find("do folderu '" + path("out") + "' trwa już inny zapis"),
+                  std::string::npos)
+            << error;
+        EXPECT_FALSE(std::filesystem::exists(path("out/punkt-001")));
+        EXPECT_EQ(readFileBytes(path("out/manifest.csv")), "earlier\r\n");
+    }
+    // Released with its holder.
+    EXPECT_EQ(run().written, 2u);
+}
+
+TEST_F(AllPoints, AFileReplacedSinceTheCallerReadItIsRefusedBeforeAnythingIsWritten) {
+    const ResultsIndex shown = indexResultsFile(path("FT01.F85"));
+    writeFileBytes(path("FT01.F85"), fourPoints() + fourPoints());
+    AllPointsOptions options;
+    options.readAs = shown.stamp;
+    EXPECT_EQ(errorOf([&] {
+                  convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
+                                   {}, {}, options);
+              }),
+              "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano");
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+TEST_F(AllPoints, ASummarySaysWhatWasWrittenRefusedAndLeftByAnEarlierRun) {
+    writeFileBytes(path("out/punkt-007/transit.mod"), "earlier\r\n");
+    AllPointsOptions options;
+    options.keepRows = false;
+    const AllPointsResult all = convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"),
+                                                 "velunor 9.9", {}, {}, options);
+    // Only the refused rows are kept.
+    ASSERT_EQ(all.rows.size(), 2u);
+    EXPECT_EQ(all.rows[0].point, 2);
+    EXPECT_EQ(all.rows[1].point, 3);
+    EXPECT_EQ(allPointsSummary(all),
+              "Zapisano moduły 2 z 4 punktów (folder punkt-NNN na punkt) i zapis konwersji " +
+                  path("out/manifest.csv") +
+                  ". Bez modułu: 2 (powód w kolumnie \"uwagi\" zapisu konwersji). W folderze "
+                  "został moduł punktu, którego ten plik nie ma (" +
+                  path("out/punkt-007/transit.mod") + "): jest z wcześniejszego zapisu.");
 }
 
 TEST(ManifestCsv, QuotesWhatASpreadsheetWouldSplitAndShowsForeignBytes) {

@@ -27,6 +27,10 @@ public:
     std::deque<std::optional<QString>> folderAnswers;
     std::vector<Box> boxes;
     std::vector<QString> startedPrograms;
+    // The answers of boxes that offer an action (errorBoxOffering, recorded
+    // as error boxes); an empty queue declines.
+    std::deque<bool> offerAnswers;
+    std::vector<QString> offeredActions;
     int openDialogsShown = 0;
     int saveDialogsShown = 0;
     // Called while a box is "open", e.g. to check what is on screen.
@@ -55,6 +59,16 @@ public:
     }
     void errorBox(QWidget* owner, const QString& text, const QString& title) override {
         record({Box::Error, text, title, owner});
+    }
+    bool errorBoxOffering(QWidget* owner, const QString& text, const QString& title,
+                          const QString& action) override {
+        offeredActions.push_back(action);
+        record({Box::Error, text, title, owner});
+        if (offerAnswers.empty())
+            return false;
+        const bool taken = offerAnswers.front();
+        offerAnswers.pop_front();
+        return taken;
     }
     void startProgram(const QString& windowsPath) override {
         startedPrograms.push_back(windowsPath);

@@ -392,6 +392,28 @@ TEST_F(BatchConvert, AllPointsWritesWhatPointKWritesAndRecordsARefusedPoint) {
     EXPECT_NE(manifest.find("\r\n4;" + path("a/FT01.F85") + ";"), std::string::npos);
 }
 
+// A file of many points gives a few lines: the refusals, how far the run
+// got on one line rewritten in place, the summary at the end.
+TEST_F(BatchConvert, AllPointsTellsTheTerminalTheRefusalsAndASummaryNotEveryPoint) {
+    writeCase("a", threePoints() + " x\n x\n x\n x\n x\n" + kMarker + "\n x\n");
+    mOut.str({});
+    mErr.str({});
+    EXPECT_EQ(runBatchConvert({"--all-points", path("m"), path("a/FT01.F85")}, mOut, mErr, true),
+              1);
+    EXPECT_EQ(mOut.str(), "Zapisano moduły 3 z 4 punktów (folder punkt-NNN na punkt) i zapis "
+                          "konwersji " +
+                              path("m/manifest.csv") +
+                              ". Bez modułu: 1 (powód w kolumnie \"uwagi\" zapisu konwersji).\n"
+                              "zapis konwersji: " +
+                              path("m/manifest.csv") + "\n");
+    // The progress line is blanked with spaces before any other line.
+    const std::string blank = "\r" + std::string(11, ' ') + "\r";
+    EXPECT_EQ(mErr.str(), "\rpunkt 1 z 4\rpunkt 2 z 4\rpunkt 3 z 4" + blank + path("a/FT01.F85") +
+                              ": punkt 4: w serii wartości punktu 4 nie ma żadnej próbki; nie "
+                              "zapisano '" +
+                              path("m/punkt-004/transit.mod") + "'\n\rpunkt 4 z 4" + blank);
+}
+
 TEST_F(BatchConvert, AManifestRecordsOneConversionAndNoneWhenItFails) {
     writeCase("a", threePoints());
     EXPECT_EQ(run({"--manifest", path("a/m.csv"), "--point", "2", path("a/FT01.F85")}), 0)
@@ -571,10 +593,11 @@ TEST_F(BatchConvert, APointBeyondTheModulesArrayIsToldAndStillConverts) {
     EXPECT_EQ(run({path("a/FT01.F85")}), 0);
     EXPECT_EQ(mErr.str(), "");
 
-    // The row stops at 1001 samples, as in the wizard.
+    // The row stops at 1001 samples, as in the wizard; the notice gives the
+    // series' true count.
     writeCase("b", seriesOf(1200) + " END\n\n\n\n\n" + seriesOf(600));
     EXPECT_EQ(run({path("b/FT01.F85")}), 0);
-    EXPECT_EQ(mErr.str(), path("b/FT01.F85") + ": moduł przyjmuje 512 z 1001 próbek punktu 1\n");
+    EXPECT_EQ(mErr.str(), path("b/FT01.F85") + ": moduł przyjmuje 512 z 1200 próbek punktu 1\n");
     const std::string module = readFileBytes(path("b/transit.mod"));
     EXPECT_NE(module.find("W[512]:="), std::string::npos);
     EXPECT_EQ(module.find("W[513]:="), std::string::npos);

@@ -609,6 +609,34 @@ TEST_F(PointViewerTest, AFolderNamedInAnotherCodePageStillGivesItsTemplate) {
 }
 #endif
 
+// All points from a window whose file was replaced meanwhile: refused as
+// the one-point save is, and the window offers to read the file again.
+TEST_F(PointViewerTest, AllModulesOfAFileReplacedSinceItWasReadAreRefusedAndOfferedAgain) {
+    open(1);
+    const QPointer<PointViewer> old = mViewer;
+    std::vector<SampleRow> more = mSeries;
+    more.insert(more.end(), mSeries.begin(), mSeries.end());
+    writeFileBytes(path("FT01.F85"), resultsText(more));
+    mPlatform.folderAnswers = {qpath("wszystkie")};
+    mPlatform.offerAnswers = {true};
+    click("saveAllModules");
+    EXPECT_FALSE(std::filesystem::exists(path("wszystkie/punkt-001")));
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(
+        mPlatform.boxes[0].text.contains(QString::fromUtf8("zmienił się, odkąd go odczytano")))
+        << mPlatform.boxes[0].text.toStdString();
+    EXPECT_EQ(mPlatform.offeredActions,
+              std::vector<QString>{QString::fromUtf8("Wczytaj ponownie")});
+    // The file read again, in a window of its own that lists every point.
+    QTRY_VERIFY(old.isNull());
+    PointViewer* fresh = mOwner.findChild<PointViewer*>();
+    ASSERT_NE(fresh, nullptr);
+    mViewer = fresh;
+    EXPECT_EQ(fresh->findChild<QTableView*>("pointList")->model()->rowCount(),
+              static_cast<int>(more.size()));
+}
+
 TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
     open(1);
     mPlatform.folderAnswers = {std::nullopt, qpath("wszystkie")};
