@@ -47,6 +47,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -135,20 +136,32 @@ public:
         }
         return known->second;
     }
-    // The row with the longest text in `column`, and the last row with the
-    // mark of a fault (-1 without one): between them, the widest cells.
-    int longestRow(int column) const {
-        int longest = 0;
-        std::size_t length = 0;
+    // For each column the row with its longest text, found in one pass
+    // that makes no text (a file may hold millions of points); with the
+    // last row with the mark of a fault (-1 without one), the widest cells.
+    std::array<int, 4> longestRows() const {
+        const auto digits = [](std::int64_t value) {
+            std::size_t count = value < 0 ? 2 : 1;
+            for (std::uint64_t rest = value < 0 ? static_cast<std::uint64_t>(-value)
+                                                : static_cast<std::uint64_t>(value);
+                 rest >= 10; rest /= 10)
+                ++count;
+            return count;
+        };
+        std::array<int, 4> longest{};
+        longest[0] = std::max(0, rowCount({}) - 1);
+        std::array<std::size_t, 4> length{};
         for (std::size_t row = 0; row < mIndex.series.size(); ++row) {
-            const std::size_t size =
-                pointListCells(static_cast<int>(row + 1),
-                               mIndex.series[row])[static_cast<std::size_t>(column)]
-                    .size();
-            if (size > length) {
-                longest = static_cast<int>(row);
-                length = size;
-            }
+            const SeriesSummary& summary = mIndex.series[row];
+            const std::array<std::size_t, 3> sizes{
+                digits(static_cast<std::int64_t>(summary.samples)),
+                summary.samples == 0 ? 0 : digits(summary.lowest),
+                summary.samples == 0 ? 0 : digits(summary.highest)};
+            for (std::size_t column = 1; column < 4; ++column)
+                if (sizes[column - 1] > length[column]) {
+                    length[column] = sizes[column - 1];
+                    longest[column] = static_cast<int>(row);
+                }
         }
         return longest;
     }
@@ -686,10 +699,11 @@ void PointViewer::fitList() {
     option.font = mList->font();
     option.features |= QStyleOptionViewItem::HasDisplay;
     int total = 0;
+    const std::array<int, 4> longest = mListModel->longestRows();
     for (int column = 0; column < mListModel->columnCount({}); ++column) {
         int width = header.sectionSizeHint(column);
-        for (int row :
-             {mListModel->longestRow(column), column == 0 ? mListModel->lastMarkedRow() : -1})
+        for (int row : {longest[static_cast<std::size_t>(column)],
+                        column == 0 ? mListModel->lastMarkedRow() : -1})
             if (row >= 0)
                 width = std::max(width,
                                  mList->itemDelegateForIndex(mListModel->index(row, column))
