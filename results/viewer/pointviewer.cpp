@@ -172,6 +172,13 @@ public:
         return -1;
     }
 
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char* const kTitles[] = {"punkt", "próbki", "najniższa", "najwyższa"};
+        return QString::fromUtf8(kTitles[section]);
+    }
+
 private:
     const ResultsIndex& mIndex;
     const QIcon mFaultIcon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);

@@ -785,6 +785,14 @@ TEST_F(PointViewerTest, TheListFitsItsWidestCellsAtTheFirstShowing) {
         EXPECT_GE(list().columnWidth(column), metrics.horizontalAdvance(last[column]) + 2 * margin)
             << column;
     }
+    // The headers are cells too.
+    const char* const titles[] = {"punkt", "próbki", "najniższa", "najwyższa"};
+    for (int column = 0; column < 4; ++column) {
+        const QString title = QString::fromUtf8(titles[column]);
+        EXPECT_EQ(rows.headerData(column, Qt::Horizontal).toString(), title);
+        EXPECT_GE(list().columnWidth(column), metrics.horizontalAdvance(title) + 2 * margin)
+            << column;
+    }
     EXPECT_EQ(rows.data(rows.index(1499, 2), Qt::TextAlignmentRole).toInt(),
               static_cast<int>(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_FALSE(list().wordWrap());
