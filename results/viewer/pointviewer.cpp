@@ -34,7 +34,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
