@@ -106,8 +106,14 @@ public:
         const bool faulty = mIndex.series[row].notInteger;
         if (role == Qt::TextAlignmentRole && at.column() > 0)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::DecorationRole && at.column() == 0 && faulty)
-            return mFaultIcon;
+        // Every name has the room of a mark, so that the names line up: the
+        // sign of a fault, else the look of a shown point's line.
+        if (role == Qt::DecorationRole && at.column() == 0) {
+            if (faulty)
+                return mFaultIcon;
+            const auto look = mLooks.find(at.row() + 1);
+            return look == mLooks.end() ? mBlank : look->second;
+        }
         if (role == Qt::ToolTipRole && faulty)
             return fromCore(faultNote(at.row() + 1));
         if (role != Qt::DisplayRole)
@@ -136,8 +142,8 @@ public:
         return known->second;
     }
     // For each column the row with its longest text, found in one pass
-    // that makes no text (a file may hold millions of points); with the
-    // last row with the mark of a fault (-1 without one), the widest cells.
+    // that makes no text (a file may hold millions of points): every name
+    // has the room of a mark, so its widest cell is the last row's.
     std::array<int, 4> longestRows() const {
         const auto digits = [](std::int64_t value) {
             std::size_t count = value < 0 ? 2 : 1;
@@ -164,12 +170,27 @@ public:
         }
         return longest;
     }
-    int lastMarkedRow() const {
-        for (std::size_t row = mIndex.series.size(); row-- > 0;)
-            if (mIndex.series[row].notInteger)
-                return static_cast<int>(row);
-        return -1;
+    // The marks of the points on show: a stroke of each one's pen.
+    void setLooks(const std::vector<std::pair<int, QPen>>& looks) {
+        std::map<int, QPixmap> marks;
+        for (const auto& [point, pen] : looks) {
+            QPixmap mark(kMarkSize);
+            mark.fill(Qt::transparent);
+            QPainter painter(&mark);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPen stroke = pen;
+            stroke.setWidthF(3);
+            painter.setPen(stroke);
+            painter.drawLine(QPointF(0, kMarkSize.height() / 2.0),
+                             QPointF(kMarkSize.width(), kMarkSize.height() / 2.0));
+            marks.emplace(point, mark);
+        }
+        std::swap(mLooks, marks);
+        for (const auto* changed : {&marks, &mLooks})
+            for (const auto& [point, mark] : *changed)
+                emit dataChanged(index(point - 1, 0), index(point - 1, 0), {Qt::DecorationRole});
     }
+    static constexpr QSize kMarkSize{24, 12};
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
@@ -182,6 +203,12 @@ private:
     const ResultsIndex& mIndex;
     const QIcon mFaultIcon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     mutable std::map<int, std::string> mFaults;
+    std::map<int, QPixmap> mLooks;
+    const QPixmap mBlank = [] {
+        QPixmap blank(kMarkSize);
+        blank.fill(Qt::transparent);
+        return blank;
+    }();
 };
 
 // The chart with the viewer's mouse and keys on top of what QChartView does
@@ -375,6 +402,7 @@ void PointViewer::buildList() {
     mList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     mList->horizontalHeader()->setStretchLastSection(false);
     mList->setWordWrap(false);
+    mList->setIconSize(PointListModel::kMarkSize);
     mList->setTextElideMode(Qt::ElideRight);
     connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { guarded(mPlatform, [this] { drawChosen(); }); });
@@ -557,6 +585,10 @@ void PointViewer::drawChosen() {
     // One point is named by the title.
     if (entries.size() < 2)
         entries.clear();
+    std::vector<std::pair<int, QPen>> looks;
+    for (std::size_t i = 0; i < mShown.size(); ++i)
+        looks.emplace_back(mShown[i].point, mLines[i].series->pen());
+    mListModel->setLooks(looks);
     mLegend->setEntries(std::move(entries));
     placeLegend();
 
@@ -704,18 +736,16 @@ void PointViewer::fitList() {
     option.initFrom(mList);
     option.font = mList->font();
     option.features |= QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = mList->iconSize();
     int total = 0;
     const std::array<int, 4> longest = mListModel->longestRows();
     for (int column = 0; column < mListModel->columnCount({}); ++column) {
         int width = header.sectionSizeHint(column);
-        for (int row : {longest[static_cast<std::size_t>(column)],
-                        column == 0 ? mListModel->lastMarkedRow() : -1})
-            if (row >= 0)
-                width = std::max(width,
-                                 mList->itemDelegateForIndex(mListModel->index(row, column))
-                                         ->sizeHint(option, mListModel->index(row, column))
-                                         .width() +
-                                     2 * mList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin));
+        const QModelIndex widest =
+            mListModel->index(longest[static_cast<std::size_t>(column)], column);
+        width =
+            std::max(width, mList->itemDelegateForIndex(widest)->sizeHint(option, widest).width() +
+                                2 * mList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin));
         header.resizeSection(column, width);
         total += width;
     }

@@ -722,6 +722,27 @@ TEST_F(PointViewerTest, TwentyPointsEachHaveALookAndAWholeNameInTheLegendAndTheE
                                                        : series->pen().dashPattern()});
     EXPECT_EQ(looks.size(), 20u);
 
+    // The list marks each shown point with its line's look.
+    for (int row = 0; row < 20; ++row) {
+        const QImage mark =
+            list().model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+        ASSERT_FALSE(mark.isNull()) << row;
+        EXPECT_EQ(mark.pixelColor(2, mark.height() / 2).rgb(),
+                  pointSeries()[static_cast<std::size_t>(row)]->pen().color().rgb())
+            << row;
+    }
+    mViewer->showPoints({3});
+    EXPECT_EQ(list()
+                  .model()
+                  ->index(3, 0)
+                  .data(Qt::DecorationRole)
+                  .value<QPixmap>()
+                  .toImage()
+                  .pixelColor(2, 6)
+                  .alpha(),
+              0);
+    list().selectAll();
+
     // A low window: the legend takes a second column rather than cut a name
     // or run off the chart.
     mViewer->resize(mViewer->width(), 420);
@@ -901,8 +922,8 @@ TEST_F(PointViewerTest, APointWithoutAModuleSaysWhyBeforeAnyDialog) {
     writeFileBytes(path("FT01.F85"), text);
     open(1);
     const QAbstractItemModel& rows = *list().model();
-    EXPECT_TRUE(rows.data(rows.index(0, 0), Qt::DecorationRole).isNull());
-    EXPECT_FALSE(rows.data(rows.index(1, 0), Qt::DecorationRole).isNull());
+    EXPECT_EQ(rows.data(rows.index(0, 0), Qt::DecorationRole).typeId(), QMetaType::QPixmap);
+    EXPECT_EQ(rows.data(rows.index(1, 0), Qt::DecorationRole).typeId(), QMetaType::QIcon);
     const QString why = QString::fromUtf8(
         "Z punktu nr 2 nie powstanie moduł: wartość '1600000.5' w wierszu 10 nie jest liczbą "
         "całkowitą");
