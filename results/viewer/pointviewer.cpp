@@ -425,9 +425,11 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     connect(whole, &QPushButton::clicked, this, [this] { resetZoom(); });
     auto* home = new QShortcut(QKeySequence(Qt::Key_Home), this);
     connect(home, &QShortcut::activated, this, [this] { resetZoom(); });
-    for (const auto& [key, factor] :
-         {std::pair{Qt::Key_Plus, kZoomStep}, std::pair{Qt::Key_Equal, kZoomStep},
-          std::pair{Qt::Key_Minus, 1 / kZoomStep}}) {
+    // "+" is Shift and "=" on many keyboards, and "=" alone zooms in too.
+    for (const auto& [key, factor] : {std::pair{QKeyCombination(Qt::Key_Plus), kZoomStep},
+                                      std::pair{Qt::ShiftModifier | Qt::Key_Plus, kZoomStep},
+                                      std::pair{QKeyCombination(Qt::Key_Equal), kZoomStep},
+                                      std::pair{QKeyCombination(Qt::Key_Minus), 1 / kZoomStep}}) {
         auto* zoom = new QShortcut(QKeySequence(key), this);
         connect(zoom, &QShortcut::activated, this,
                 [this, factor = factor] { zoomSamples(factor, mView->cursorSample()); });

@@ -898,8 +898,11 @@ TEST_F(PointViewerTest, TheWheelZoomsAndPansTheSamplesAndTheValuesFollowThem) {
     const double wide = axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min();
     QTest::keyClick(&list(), Qt::Key_Plus);
     EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), wide / 1.25, 1e-6);
-    QTest::keyClick(&list(), Qt::Key_Minus);
-    QTest::keyClick(&list(), Qt::Key_Minus);
+    // "+" as most keyboards give it: Shift and the key of "=".
+    QTest::keyClick(&list(), Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), wide / 1.25 / 1.25, 1e-6);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&list(), Qt::Key_Minus);
     EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), wide * 1.25, 1e-6);
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(&list(), Qt::Key_Minus);
