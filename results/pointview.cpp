@@ -1,5 +1,10 @@
 #include "results/pointview.h"
 
+#include "common/filereader.h"
+#include "common/linestream.h"
+#include "common/polishcount.h"
+#include "results/seriesvalue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +20,117 @@ std::size_t longestRow(const Shown& shown) {
     return longest;
 }
 
+// The first value of one series that is no integer, read from its marker
+// line by the rules the index follows: a line's field belongs to the series
+// once 5 further lines of it have come (or the text ends), and the next
+// marker ends the series.
+class FaultFinder final : public LineSink {
+public:
+    std::optional<ValueFault> found;
+
+    void line(std::size_t index, std::string_view text) override {
+        if (holdsMarker(text) && mMarkers++ > 0) {
+            mCandidate.reset();
+            mDone = true;
+            return;
+        }
+        if (mCandidate) {
+            if (index >= mCandidateIndex + 5) {
+                found = std::move(mCandidate);
+                mDone = true;
+            }
+            return;
+        }
+        const SeriesValue value = seriesValue(valueField(text), mSamples == 0);
+        if (value.kind == LineValue::Sample)
+            ++mSamples;
+        else if (value.kind == LineValue::NotInteger) {
+            mCandidate = ValueFault{0, std::string(value.text)};
+            mCandidateIndex = index;
+        }
+    }
+    std::string_view wantedOnly() const noexcept override { return {}; }
+    bool satisfied() const noexcept override { return mDone; }
+    void finished() override {
+        if (!mDone && mCandidate)
+            found = std::move(mCandidate);
+    }
+    std::size_t foundIndex() const noexcept { return mCandidateIndex; }
+
+private:
+    std::optional<ValueFault> mCandidate;
+    std::size_t mCandidateIndex = 0;
+    std::size_t mSamples = 0;
+    int mMarkers = 0;
+    bool mDone = false;
+};
+
 } // namespace
+
+std::optional<ValueFault> valueFault(const ResultsIndex& index, int point) {
+    if (point < 1 || static_cast<std::size_t>(point) > index.series.size())
+        return std::nullopt;
+    const SeriesSummary& summary = index.series[static_cast<std::size_t>(point - 1)];
+    if (!summary.notInteger)
+        return std::nullopt;
+    FaultFinder finder;
+    LineStream stream(finder);
+    FileReader file(index.path);
+    const auto refuseChanged = [&] {
+        if (file.stamp() != index.stamp)
+            throw ResultsChanged(resultsChangedError(index.path));
+    };
+    refuseChanged();
+    file.seek(summary.offset);
+    streamFile(file, stream);
+    refuseChanged();
+    if (finder.found)
+        finder.found->line = summary.line + finder.foundIndex() + 1;
+    return finder.found;
+}
+
+std::string valueFaultText(const ValueFault& fault) {
+    return "wartość '" + fault.text + "' w wierszu " + std::to_string(fault.line) +
+           " nie jest liczbą całkowitą";
+}
+
+std::string moduleFaultRefusal(int point, const ValueFault& fault) {
+    return "Z punktu nr " + std::to_string(point) +
+           " nie powstanie moduł: " + valueFaultText(fault);
+}
+
+AxisRange visibleValues(const Shown& shown, double from, double to, const AxisRange& whole) {
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return whole;
+    // Sample n lies at n; the samples next to the view keep a line that runs
+    // out of it inside the value range.
+    const double first = std::max(1.0, std::floor(from));
+    const double last = std::ceil(to);
+    bool any = false;
+    double low = 0;
+    double high = 0;
+    for (const ShownSeries& series : shown) {
+        if (series.samples.empty() || first > static_cast<double>(series.samples.size()))
+            continue;
+        const auto begin = static_cast<std::size_t>(first) - 1;
+        const auto end =
+            static_cast<std::size_t>(std::min(last, static_cast<double>(series.samples.size())));
+        if (end <= begin)
+            continue;
+        const auto [lo, hi] =
+            std::minmax_element(series.samples.begin() + static_cast<std::ptrdiff_t>(begin),
+                                series.samples.begin() + static_cast<std::ptrdiff_t>(end));
+        low = any ? std::min(low, static_cast<double>(*lo)) : *lo;
+        high = any ? std::max(high, static_cast<double>(*hi)) : *hi;
+        any = true;
+    }
+    if (!any)
+        return whole;
+    const double margin = high > low ? (high - low) / 20 : 1;
+    AxisRange range{low - margin, high + margin, 1};
+    range.step = tickStep(range.max - range.min);
+    return range;
+}
 
 Shown chartRows(const SampleTable& samples) {
     Shown rows;
@@ -93,7 +208,7 @@ std::optional<std::string> moduleCutNotice(int point, std::size_t samples) {
 std::string chosenNote(std::size_t chosen) {
     if (chosen <= kMostShownTogether)
         return {};
-    return "zaznaczono " + std::to_string(chosen) + " punktów, pokazano pierwsze " +
+    return "zaznaczono " + counted(chosen, kPointNoun) + ", pokazano pierwsze " +
            std::to_string(kMostShownTogether) + "; ";
 }
 

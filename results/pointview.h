@@ -109,3 +109,33 @@ struct ChartValue {
 // where it crosses. What a drawing without clipping (an SVG file) draws.
 std::vector<std::vector<ChartValue>> clippedPolyline(const std::vector<ChartValue>& points,
                                                      ChartValue low, ChartValue high);
+
+// A value that no module can take: the first of series `point` that is no
+// integer, its line of the file (counted from 1) and its text.
+struct ValueFault {
+    std::uint64_t line = 0;
+    std::string text;
+    friend bool operator==(const ValueFault&, const ValueFault&) = default;
+};
+
+// The value that keeps series `point` (counted from 1) from its module, read
+// from the series' own lines; nothing when the index does not mark the
+// series as holding one. Throws "Cannot open file ..." when the file cannot
+// be read again, ResultsChanged when it is no longer the file indexed.
+std::optional<ValueFault> valueFault(const ResultsIndex& index, int point);
+
+// "wartość '1600000.5' w wierszu 7 nie jest liczbą całkowitą"
+std::string valueFaultText(const ValueFault& fault);
+
+// The refusal of a module from point `point` that holds `fault`, before any
+// file is asked for: "Z punktu nr 6 nie powstanie moduł: wartość
+// '1600000.5' w wierszu 7 nie jest liczbą całkowitą".
+std::string moduleFaultRefusal(int point, const ValueFault& fault);
+
+// The range of values the chart shows for the samples from `from` to `to`
+// (sample-axis positions): the lowest and highest shown sample whose number
+// lies in it, or next to it so that a line running out of the view stays
+// in it, widened by a twentieth of their span on each side (by 1 when the
+// span is 0), the step its ticks take. The whole range of `whole` when no
+// shown series holds a sample there.
+AxisRange visibleValues(const Shown& shown, double from, double to, const AxisRange& whole);

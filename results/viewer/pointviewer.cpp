@@ -4,16 +4,19 @@
 #include "common/versiontext.h"
 #include "results/drawnline.h"
 #include "results/modulerecord.h"
+#include "results/viewer/serieslegend.h"
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
 #include "common/os.h"
+#include "common/polishcount.h"
 #include "common/safefile.h"
 #include "common/ui/corebytes.h"
 #include "common/ui/errorbox.h"
 #include "common/ui/platform.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
@@ -22,6 +25,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +38,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QSvgGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -41,23 +46,25 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
 const char* const kCursorHint =
-    "Przeciągnij myszą, aby powiększyć fragment; kółko myszy przybliża i oddala; "
-    "dwuklik lub Home pokazuje cały przebieg.";
+    "Przeciągnij myszą, aby powiększyć fragment; kółko myszy lub + i - przybliża i oddala "
+    "próbki wokół kursora, Shift z kółkiem przesuwa; dwuklik lub Home pokazuje cały przebieg.";
 
-QColor colourOf(int point) {
-    // Told apart on a white chart, in the order the points are listed.
-    static const QColor kColours[] = {{220, 0, 0},   {0, 80, 200},  {0, 140, 60},  {200, 120, 0},
-                                      {130, 0, 170}, {0, 150, 160}, {120, 80, 30}, {220, 0, 140}};
-    return kColours[static_cast<std::size_t>(point - 1) % std::size(kColours)];
-}
+// The narrowest view of the sample axis, in samples.
+constexpr double kNarrowestView = 4;
+// One wheel step (or key press) zooms by this factor; Shift with a wheel
+// step moves the view by this part of its width.
+constexpr double kZoomStep = 1.25;
+constexpr double kPanStep = 0.1;
 
 // A line across the data: the view never leaves it.
 QLineSeries* referenceLine(QPointF from, QPointF to, const QPen& pen) {
@@ -95,14 +102,96 @@ public:
     QVariant data(const QModelIndex& at, int role) const override {
         if (!at.isValid())
             return {};
+        const auto row = static_cast<std::size_t>(at.row());
+        const bool faulty = mIndex.series[row].notInteger;
         if (role == Qt::TextAlignmentRole && at.column() > 0)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        // Every name has the room of a mark, so that the names line up: the
+        // sign of a fault, else the look of a shown point's line.
+        if (role == Qt::DecorationRole && at.column() == 0) {
+            if (faulty)
+                return mFaultIcon;
+            const auto look = mLooks.find(at.row() + 1);
+            return look == mLooks.end() ? mBlank : look->second;
+        }
+        if (role == Qt::ToolTipRole && faulty)
+            return fromCore(faultNote(at.row() + 1));
         if (role != Qt::DisplayRole)
             return {};
-        const auto row = static_cast<std::size_t>(at.row());
         return fromCore(pointListCells(at.row() + 1,
                                        mIndex.series[row])[static_cast<std::size_t>(at.column())]);
     }
+    // Why no module comes of `point`: the value and its line, read from the
+    // file once; empty for a point that gives one.
+    std::string faultNote(int point) const {
+        if (!mIndex.series[static_cast<std::size_t>(point - 1)].notInteger)
+            return {};
+        auto known = mFaults.find(point);
+        if (known == mFaults.end()) {
+            std::string note;
+            try {
+                if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+                    note = moduleFaultRefusal(point, *fault);
+            } catch (const UserError& error) {
+                note = "Z punktu nr " + std::to_string(point) +
+                       " nie powstanie moduł: jedna z jego wartości nie jest liczbą całkowitą (" +
+                       error.what() + ")";
+            }
+            known = mFaults.emplace(point, note).first;
+        }
+        return known->second;
+    }
+    // For each column the row with its longest text, found in one pass
+    // that makes no text (a file may hold millions of points): every name
+    // has the room of a mark, so its widest cell is the last row's.
+    std::array<int, 4> longestRows() const {
+        const auto digits = [](std::int64_t value) {
+            std::size_t count = value < 0 ? 2 : 1;
+            for (std::uint64_t rest = value < 0 ? static_cast<std::uint64_t>(-value)
+                                                : static_cast<std::uint64_t>(value);
+                 rest >= 10; rest /= 10)
+                ++count;
+            return count;
+        };
+        std::array<int, 4> longest{};
+        longest[0] = std::max(0, rowCount({}) - 1);
+        std::array<std::size_t, 4> length{};
+        for (std::size_t row = 0; row < mIndex.series.size(); ++row) {
+            const SeriesSummary& summary = mIndex.series[row];
+            const std::array<std::size_t, 3> sizes{
+                digits(static_cast<std::int64_t>(summary.samples)),
+                summary.samples == 0 ? 0 : digits(summary.lowest),
+                summary.samples == 0 ? 0 : digits(summary.highest)};
+            for (std::size_t column = 1; column < 4; ++column)
+                if (sizes[column - 1] > length[column]) {
+                    length[column] = sizes[column - 1];
+                    longest[column] = static_cast<int>(row);
+                }
+        }
+        return longest;
+    }
+    // The marks of the points on show: a stroke of each one's pen.
+    void setLooks(const std::vector<std::pair<int, QPen>>& looks) {
+        std::map<int, QPixmap> marks;
+        for (const auto& [point, pen] : looks) {
+            QPixmap mark(kMarkSize);
+            mark.fill(Qt::transparent);
+            QPainter painter(&mark);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPen stroke = pen;
+            stroke.setWidthF(3);
+            painter.setPen(stroke);
+            painter.drawLine(QPointF(0, kMarkSize.height() / 2.0),
+                             QPointF(kMarkSize.width(), kMarkSize.height() / 2.0));
+            marks.emplace(point, mark);
+        }
+        std::swap(mLooks, marks);
+        for (const auto* changed : {&marks, &mLooks})
+            for (const auto& [point, mark] : *changed)
+                emit dataChanged(index(point - 1, 0), index(point - 1, 0), {Qt::DecorationRole});
+    }
+    static constexpr QSize kMarkSize{24, 12};
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
@@ -112,6 +201,14 @@ public:
 
 private:
     const ResultsIndex& mIndex;
+    const QIcon mFaultIcon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    mutable std::map<int, std::string> mFaults;
+    std::map<int, QPixmap> mLooks;
+    const QPixmap mBlank = [] {
+        QPixmap blank(kMarkSize);
+        blank.fill(Qt::transparent);
+        return blank;
+    }();
 };
 
 // The chart with the viewer's mouse and keys on top of what QChartView does
@@ -130,17 +227,38 @@ public:
     // The sample-axis position under the mouse; NaN when it leaves the plot.
     std::function<void(double)> onCursor;
     std::function<void()> onReset;
-    std::function<void()> onWheelZoom;
+    // Zooms the sample axis in by `factor` (out below 1) about sample-axis
+    // position `at`.
+    std::function<void(double factor, double at)> onZoom;
+    // Moves the view by `part` of its width, to later samples when positive.
+    std::function<void(double part)> onPan;
+    // After the rubber band's zoom.
+    std::function<void()> onBand;
+
+    // The sample-axis position under the mouse, NaN when it is not over the
+    // plot: from the axis as it is now, so that it holds right after any
+    // change of the view.
+    double cursorSample() const {
+        const auto* axis = qobject_cast<const QValueAxis*>(chart()->axes(Qt::Horizontal).value(0));
+        const QRectF area = chart()->plotArea();
+        if (!mOver || !axis || area.width() <= 0)
+            return std::numeric_limits<double>::quiet_NaN();
+        const QPointF at = chartPosition(mLastPosition);
+        if (!area.contains(at))
+            return std::numeric_limits<double>::quiet_NaN();
+        return axis->min() + (at.x() - area.left()) / area.width() * (axis->max() - axis->min());
+    }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         QChartView::mouseMoveEvent(event);
-        const QPointF at = chartPosition(event->position());
-        onCursor(chart()->plotArea().contains(at) ? chart()->mapToValue(at).x()
-                                                  : std::numeric_limits<double>::quiet_NaN());
+        mOver = true;
+        mLastPosition = event->position();
+        onCursor(cursorSample());
     }
     void leaveEvent(QEvent* event) override {
         QChartView::leaveEvent(event);
+        mOver = false;
         onCursor(std::numeric_limits<double>::quiet_NaN());
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -149,24 +267,40 @@ protected:
         onReset();
         event->accept();
     }
+    // The right button zooms out as the wheel does, and never past the data.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) {
+            mLastPosition = event->position();
+            onZoom(0.5, cursorSample());
+            event->accept();
+            return;
+        }
+        QChartView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton)
+            onBand();
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() != Qt::Key_Home)
             return QChartView::keyPressEvent(event);
         onReset();
         event->accept();
     }
-    // Zooms about the point under the mouse, so that it stays where it is.
+    // The wheel zooms the samples about the one under the mouse, which stays
+    // where it is; with Shift, or sideways, it moves along them.
     void wheelEvent(QWheelEvent* event) override {
-        const int delta = event->angleDelta().y();
-        const QRectF area = chart()->plotArea();
-        const QPointF at = chartPosition(event->position());
-        if (delta == 0 || !area.contains(at))
+        const QPoint angle = event->angleDelta();
+        const bool sideways = angle.y() == 0 && angle.x() != 0;
+        const int delta = sideways ? angle.x() : angle.y();
+        if (delta == 0)
             return QChartView::wheelEvent(event);
-        const double factor = std::pow(1.25, delta / 120.0);
-        chart()->zoomIn(QRectF(at.x() - (at.x() - area.left()) / factor,
-                               at.y() - (at.y() - area.top()) / factor, area.width() / factor,
-                               area.height() / factor));
-        onWheelZoom();
+        mOver = true;
+        mLastPosition = event->position();
+        if (sideways || (event->modifiers() & Qt::ShiftModifier))
+            onPan(-delta / 120.0 * kPanStep);
+        else if (std::isfinite(cursorSample()))
+            onZoom(std::pow(kZoomStep, delta / 120.0), cursorSample());
+        else
+            return QChartView::wheelEvent(event);
         event->accept();
     }
 
@@ -174,6 +308,9 @@ private:
     QPointF chartPosition(QPointF viewPosition) const {
         return chart()->mapFromScene(mapToScene(viewPosition.toPoint()));
     }
+
+    QPointF mLastPosition;
+    bool mOver = false;
 };
 
 PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
@@ -196,6 +333,7 @@ PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWid
     const auto [top, bottom] = buildControls();
     layOut(top, bottom);
     resize(1100, 620);
+    fitList();
     showPoints({mPoint});
 }
 
@@ -218,24 +356,37 @@ void PointViewer::buildChart() {
         connect(axis, &QValueAxis::rangeChanged, this, [this, axis](qreal min, qreal max) {
             axis->setTickInterval(tickStep(max - min));
             placeCutLabel();
-            if (axis == mSampleAxis)
+            if (axis == mSampleAxis) {
                 drawLines();
+                refreshCursor();
+            }
         });
     }
     mChart->addAxis(mSampleAxis, Qt::AlignBottom);
     mChart->addAxis(mValueAxis, Qt::AlignLeft);
     mCutLabel = new QGraphicsSimpleTextItem(mChart);
     mCutLabel->setZValue(10);
+    mChart->legend()->hide();
+    mLegend = new SeriesLegend(mChart);
+    mLegend->setZValue(10);
+    mChartMargins = mChart->margins();
     connect(mChart, &QChart::plotAreaChanged, this, [this] {
         placeCutLabel();
+        placeLegend();
         drawLines();
+        refreshCursor();
     });
 
     mView = new PointChartView(mChart, this);
     mView->setObjectName("chartView");
     mView->onCursor = [this](double x) { showCursorAt(x); };
     mView->onReset = [this] { resetZoom(); };
-    mView->onWheelZoom = [this] { keepOnData(); };
+    mView->onZoom = [this](double factor, double at) { zoomSamples(factor, at); };
+    mView->onPan = [this](double part) {
+        const double width = mSampleAxis->max() - mSampleAxis->min();
+        showSamples(mSampleAxis->min() + part * width, mSampleAxis->max() + part * width);
+    };
+    mView->onBand = [this] { keepOnData(); };
 }
 
 void PointViewer::buildList() {
@@ -246,8 +397,13 @@ void PointViewer::buildList() {
     mList->setSelectionBehavior(QAbstractItemView::SelectRows);
     mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     mList->verticalHeader()->hide();
-    mList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    mList->horizontalHeader()->setStretchLastSection(true);
+    // Widths of their own at the first showing (fitList): resizing to the
+    // contents looks at some thousand rows only.
+    mList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    mList->horizontalHeader()->setStretchLastSection(false);
+    mList->setWordWrap(false);
+    mList->setIconSize(PointListModel::kMarkSize);
+    mList->setTextElideMode(Qt::ElideRight);
     connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { guarded(mPlatform, [this] { drawChosen(); }); });
 }
@@ -269,6 +425,15 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     connect(whole, &QPushButton::clicked, this, [this] { resetZoom(); });
     auto* home = new QShortcut(QKeySequence(Qt::Key_Home), this);
     connect(home, &QShortcut::activated, this, [this] { resetZoom(); });
+    // "+" is Shift and "=" on many keyboards, and "=" alone zooms in too.
+    for (const auto& [key, factor] : {std::pair{QKeyCombination(Qt::Key_Plus), kZoomStep},
+                                      std::pair{Qt::ShiftModifier | Qt::Key_Plus, kZoomStep},
+                                      std::pair{QKeyCombination(Qt::Key_Equal), kZoomStep},
+                                      std::pair{QKeyCombination(Qt::Key_Minus), 1 / kZoomStep}}) {
+        auto* zoom = new QShortcut(QKeySequence(key), this);
+        connect(zoom, &QShortcut::activated, this,
+                [this, factor = factor] { zoomSamples(factor, mView->cursorSample()); });
+    }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
@@ -304,6 +469,11 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
 void PointViewer::layOut(QLayout* top, QLayout* bottom) {
     mCursorLabel = new QLabel(this);
     mCursorLabel->setObjectName("cursorLabel");
+    // The hint takes up to two lines, the readout one: the chart above keeps
+    // its size whichever is shown.
+    mCursorLabel->setWordWrap(true);
+    mCursorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    mCursorLabel->setFixedHeight(2 * mCursorLabel->fontMetrics().lineSpacing());
     mNoteLabel = new QLabel(this);
     mNoteLabel->setObjectName("noteLabel");
     mNoteLabel->setWordWrap(true);
@@ -374,7 +544,7 @@ void PointViewer::drawChosen() {
     if (points.size() > kMostShownTogether)
         points.resize(kMostShownTogether);
     if (points == shownPoints() && !mShown.empty()) {
-        mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown)));
+        mNoteLabel->setText(noteText(chosen));
         return;
     }
     Shown shown;
@@ -405,19 +575,28 @@ void PointViewer::drawChosen() {
                           QPen(QColor(90, 90, 90), 1.5, Qt::DashLine));
         attach(mCutMark, false);
     }
+    std::vector<SeriesLegend::Entry> entries;
     for (const ShownSeries& shownSeries : mShown) {
         auto* series = new QLineSeries;
         series->setName(fromCore(pointName(shownSeries.point)));
-        series->setPen(QPen(colourOf(shownSeries.point), 1.5));
+        series->setPen(seriesPen(mLines.size()));
         attach(series, true);
         mLines.push_back({series, &shownSeries.samples});
+        entries.push_back({series->pen(), series->name()});
     }
+    // One point is named by the title.
+    if (entries.size() < 2)
+        entries.clear();
+    std::vector<std::pair<int, QPen>> looks;
+    for (std::size_t i = 0; i < mShown.size(); ++i)
+        looks.emplace_back(mShown[i].point, mLines[i].series->pen());
+    mListModel->setLooks(looks);
+    mLegend->setEntries(std::move(entries));
+    placeLegend();
 
     mBounds = bounds;
     resetZoom();
     drawLines();
-    mChart->legend()->setVisible(mShown.size() > 1);
-    mChart->legend()->setAlignment(Qt::AlignTop);
     const QString fileName = QFileInfo(fromCore(mIndex.path)).fileName();
     const QString title = mShown.empty()
                               ? fileName
@@ -425,9 +604,30 @@ void PointViewer::drawChosen() {
     setWindowTitle(title);
     mChart->setTitle(title);
     mCutLabel->setText(fromCore(moduleCutLabel()));
-    mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown)));
-    showCursorAt(std::numeric_limits<double>::quiet_NaN());
+    mNoteLabel->setText(noteText(chosen));
+    refreshCursor();
     placeCutLabel();
+}
+
+QString PointViewer::noteText(std::size_t chosen) const {
+    std::string note = chosenNote(chosen) + sampleNote(mShown);
+    for (const ShownSeries& series : mShown)
+        if (const std::string fault = mListModel->faultNote(series.point); !fault.empty())
+            note += ". " + fault;
+    return fromCore(note);
+}
+
+void PointViewer::placeLegend() {
+    const QRectF area = mChart->plotArea();
+    mLegend->setVisible(!mLegend->entries().empty());
+    // As many rows as the plot is high; the chart leaves the legend's width
+    // free on the right of the plot.
+    mLegend->fitHeight(area.height() >= 1 ? area.height() : mView->height() - 120);
+    QMargins margins = mChartMargins;
+    margins.setRight(margins.right() + static_cast<int>(std::ceil(mLegend->width())));
+    if (mChart->margins() != margins)
+        mChart->setMargins(margins);
+    mLegend->setPos(area.right(), area.top());
 }
 
 void PointViewer::drawLines() {
@@ -482,6 +682,7 @@ void PointViewer::resetZoom() {
     mChart->zoomReset();
     mSampleAxis->setRange(mBounds.samples.min, mBounds.samples.max);
     mValueAxis->setRange(mBounds.values.min, mBounds.values.max);
+    refreshCursor();
 }
 
 void PointViewer::keepOnData() {
@@ -491,6 +692,73 @@ void PointViewer::keepOnData() {
         keptInside(mValueAxis->min(), mValueAxis->max(), mBounds.values.min, mBounds.values.max);
     mSampleAxis->setRange(sampleMin, sampleMax);
     mValueAxis->setRange(valueMin, valueMax);
+    refreshCursor();
+}
+
+void PointViewer::zoomSamples(double factor, double at) {
+    const double from = mSampleAxis->min();
+    const double to = mSampleAxis->max();
+    if (!std::isfinite(at) || at < from || at > to)
+        at = (from + to) / 2;
+    showSamples(at - (at - from) / factor, at + (to - at) / factor);
+}
+
+void PointViewer::showSamples(double from, double to) {
+    const AxisRange& whole = mBounds.samples;
+    const double wholeWidth = whole.max - whole.min;
+    const double width = std::clamp(to - from, std::min(kNarrowestView, wholeWidth), wholeWidth);
+    // A view narrower or wider than the data allows keeps its middle.
+    const double middle = (from + to) / 2;
+    if (width != to - from) {
+        from = middle - width / 2;
+        to = middle + width / 2;
+    }
+    std::tie(from, to) = keptInside(from, to, whole.min, whole.max);
+    // The whole series has the bounds of a reset, zero line and all; a part
+    // of it the range of its own samples.
+    const AxisRange values =
+        to - from >= wholeWidth ? mBounds.values : visibleValues(mShown, from, to, mBounds.values);
+    mChart->zoomReset();
+    mSampleAxis->setTickInterval(std::max(mSampleAxis->tickInterval(), tickStep(to - from)));
+    mValueAxis->setTickInterval(std::max(mValueAxis->tickInterval(), values.step));
+    mSampleAxis->setRange(from, to);
+    mValueAxis->setRange(values.min, values.max);
+    refreshCursor();
+}
+
+void PointViewer::refreshCursor() {
+    showCursorAt(mView->cursorSample());
+}
+
+void PointViewer::fitList() {
+    // Every column as wide as its widest cell (the header's included), the
+    // list as wide as its columns: nothing in it is cut or wrapped.
+    QHeaderView& header = *mList->horizontalHeader();
+    QStyleOptionViewItem option;
+    option.initFrom(mList);
+    option.font = mList->font();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = mList->iconSize();
+    int total = 0;
+    const std::array<int, 4> longest = mListModel->longestRows();
+    for (int column = 0; column < mListModel->columnCount({}); ++column) {
+        int width = header.sectionSizeHint(column);
+        const QModelIndex widest =
+            mListModel->index(longest[static_cast<std::size_t>(column)], column);
+        width =
+            std::max(width, mList->itemDelegateForIndex(widest)->sizeHint(option, widest).width() +
+                                2 * mList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin));
+        header.resizeSection(column, width);
+        total += width;
+    }
+    const int frame = 2 * mList->frameWidth();
+    const int scrollBar = mList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mList);
+    const int listWidth = total + frame + scrollBar + 2;
+    // Before the first showing the splitter has no width yet: the window's.
+    if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget())) {
+        const int all = (split->isVisible() ? split->width() : width()) - split->handleWidth();
+        split->setSizes({listWidth, std::max(all - listWidth, 1)});
+    }
 }
 
 std::string PointViewer::resultsFolder() const {
@@ -566,8 +834,10 @@ void PointViewer::exportSvg() {
     const auto inView = [this](ChartValue value, QLineSeries* series) {
         const QPointF inScene =
             mChart->mapToScene(mChart->mapToPosition(QPointF(value.x, value.y), series));
+        // In the view's own coordinates, unrounded: mapFromScene would
+        // round every point to a pixel of the screen.
         return QPointF(mView->viewport()->mapTo(mView, QPoint(0, 0))) +
-               mView->mapFromScene(inScene).toPointF();
+               mView->viewportTransform().map(inScene);
     };
     for (Line& line : lines) {
         line.series->replace(line.points);
@@ -604,6 +874,12 @@ void PointViewer::saveModule() {
     if (mShown.size() != 1)
         return;
     const int point = mShown.front().point;
+    // A value no module takes refuses the module before the file is asked
+    // for.
+    if (mIndex.series[static_cast<std::size_t>(point - 1)].notInteger) {
+        if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+            throw UserError(moduleFaultRefusal(point, *fault));
+    }
     const std::optional<QString> chosen =
         mPlatform.exportFileName(this, {QString::fromUtf8("Zapisz moduł z tego punktu"),
                                         fromCore(besideResults(kModuleFileName)),

@@ -3,6 +3,7 @@
 #include "results/pointview.h"
 #include "results/seriesindex.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <map>
@@ -19,6 +20,7 @@ class QCheckBox;
 class QGraphicsSimpleTextItem;
 class QLabel;
 class QLineSeries;
+class SeriesLegend;
 class QPushButton;
 class QTableView;
 class QValueAxis;
@@ -78,8 +80,20 @@ private:
     // only then says so: before a range grows (a new set of points, a reset
     // zoom), the tick step must already fit the wider range.
     void widenTicksFor(const ViewBounds& bounds);
-    // After a zoom by the wheel: the view stays on the data.
+    // After a zoom by the rubber band: the view stays on the data.
     void keepOnData();
+    // Zooms the sample axis by `factor` about position `at` (the middle
+    // when it is not in view).
+    void zoomSamples(double factor, double at);
+    // Shows the samples from `from` to `to`, kept on the data and at least
+    // a few samples wide; the value axis follows what is visible.
+    void showSamples(double from, double to);
+    // The readout of the sample under the mouse, for the view as it is now.
+    void refreshCursor();
+    void placeLegend();
+    // The list's columns and width for their widest cells.
+    void fitList();
+    QString noteText(std::size_t chosen) const;
     void exportPng();
     void exportSvg();
     void exportCsv();
@@ -120,6 +134,8 @@ private:
     QValueAxis* mValueAxis = nullptr;
     QLineSeries* mCutMark = nullptr;
     QGraphicsSimpleTextItem* mCutLabel = nullptr;
+    SeriesLegend* mLegend = nullptr;
+    QMargins mChartMargins;
     QLabel* mCursorLabel = nullptr;
     QLabel* mNoteLabel = nullptr;
 };

@@ -1,5 +1,9 @@
 #include "results/pointview.h"
 
+#include "tests/support/filebytes.h"
+#include "tests/support/resultstext.h"
+#include "tests/support/scratchfolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,5 +220,109 @@ INSTANTIATE_TEST_SUITE_P(
                     ClipCase{"OnePoint", {{5, 5}}, {}},
                     ClipCase{"Vertical", {{5, -5}, {5, 15}}, {{{5, 0}, {5, 10}}}}),
     [](const testing::TestParamInfo<ClipCase>& info) { return info.param.name; });
+
+struct VisibleCase {
+    const char* name;
+    SampleTable samples;
+    ShownPoints shown;
+    double from;
+    double to;
+    double min;
+    double max;
+};
+
+class VisibleValues : public testing::TestWithParam<VisibleCase> {};
+
+TEST_P(VisibleValues, SpanTheSamplesInViewAndTheirNeighboursWithAMargin) {
+    const VisibleCase& c = GetParam();
+    const AxisRange whole{-100, 100, 20};
+    const AxisRange range = visibleValues(pick(c.samples, c.shown), c.from, c.to, whole);
+    EXPECT_EQ(range.min, c.min);
+    EXPECT_EQ(range.max, c.max);
+    EXPECT_EQ(range.step, tickStep(c.max - c.min));
+}
+
+const SampleTable kRising{SampleRow{0, 100, 200, 300, 400, 500}, SampleRow{-1000, 1000},
+                          SampleRow{7, 7, 7, 7}};
+
+INSTANTIATE_TEST_SUITE_P(Views, VisibleValues,
+                         testing::Values(
+                             // Samples 2 to 4 (the view from 2.5 to 3.5 and one beside it on
+                             // each side): 100 to 300, and a twentieth of 200 more each way.
+                             VisibleCase{"Neighbours", kRising, {1}, 2.5, 3.5, 90, 310},
+                             VisibleCase{"OnWholeSamples", kRising, {1}, 2, 4, 90, 310},
+                             VisibleCase{"EverySeriesShown", kRising, {1, 2}, 1, 2, -1100, 1100},
+                             // A series that ends before the view is left out.
+                             VisibleCase{"PastAShorterSeries", kRising, {1, 2}, 4, 5, 295, 405},
+                             VisibleCase{"AFlatLine", kRising, {3}, 1, 4, 6, 8},
+                             VisibleCase{"NothingInView", kRising, {3}, 5, 6, -100, 100}),
+                         [](const testing::TestParamInfo<VisibleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> lines;
+    int point;
+    std::optional<ValueFault> expected;
+};
+
+class ValueFaultOf : public ScratchFolderTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ValueFaultOf, NamesTheLineAndTheTextOfTheValue) {
+    writeFileBytes(path("FT01.F85"), joinLines(GetParam().lines));
+    const ResultsIndex index = indexResultsFile(path("FT01.F85"));
+    const std::optional<ValueFault> fault = valueFault(index, GetParam().point);
+    EXPECT_EQ(fault, GetParam().expected);
+    EXPECT_EQ(fault.has_value(),
+              index.series[static_cast<std::size_t>(GetParam().point - 1)].notInteger != 0);
+}
+
+const std::vector<std::string> kBlanks(5, " ");
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ValueFaultOf,
+    testing::Values(
+        FaultCase{"AFirstValue",
+                  std::vector<std::string>{"FFTSES", kMarker, valueLine("   700000")} + kBlanks +
+                      std::vector<std::string>{kMarker, valueLine("1600000.5")} + kBlanks,
+                  2, ValueFault{10, "1600000.5"}},
+        // A later value takes the part before its ".".
+        FaultCase{"ALaterValue",
+                  std::vector<std::string>{kMarker, valueLine("   700000"), valueLine("short"),
+                                           valueLine("  12x45.5")} +
+                      kBlanks,
+                  1, ValueFault{4, "  12x45"}},
+        // At the end of the text the last lines belong to the series.
+        FaultCase{"AtTheEnd",
+                  {kMarker, valueLine("   700000"), valueLine("  12x45.5")},
+                  1,
+                  ValueFault{3, "  12x45"}},
+        // Within the 5 lines before the next marker: not the series'.
+        FaultCase{"BeforeTheNextMarker",
+                  std::vector<std::string>{kMarker, valueLine("   700000"), valueLine("  12x45.5"),
+                                           " ", " ", " ", kMarker, valueLine("   700000")} +
+                      kBlanks,
+                  1, std::nullopt},
+        FaultCase{"NoFault", std::vector<std::string>{kMarker, valueLine("   700000")} + kBlanks, 1,
+                  std::nullopt}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(ModuleFault, RefusesTheModuleNamingThePointTheLineAndTheValue) {
+    EXPECT_EQ(moduleFaultRefusal(6, {7, "1600000.5"}),
+              "Z punktu nr 6 nie powstanie moduł: wartość '1600000.5' w wierszu 7 nie jest "
+              "liczbą całkowitą");
+}
+
+TEST(ChosenNote, CountsThePointsInPolish) {
+    EXPECT_EQ(chosenNote(kMostShownTogether), "");
+    EXPECT_EQ(chosenNote(22), "zaznaczono 22 punkty, pokazano pierwsze 20; ");
+    EXPECT_EQ(chosenNote(25), "zaznaczono 25 punktów, pokazano pierwsze 20; ");
+}
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "results/viewer/pointviewer.h"
 
+#include "results/viewer/serieslegend.h"
+
 #include "common/ui/corebytes.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/resultstext.h"
@@ -17,6 +19,9 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QValueAxis>
@@ -31,7 +36,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,6 +110,26 @@ protected:
         return *qobject_cast<QValueAxis*>(chart().axes(orientation).front());
     }
     QString label(const char* name) const { return mViewer->findChild<QLabel*>(name)->text(); }
+    // The sample number the readout names; 0 without one.
+    int readSample() const {
+        const QString text = label("cursorLabel");
+        if (!text.startsWith(QString::fromUtf8("próbka ")))
+            return 0;
+        return text.mid(7, text.indexOf(':') - 7).toInt();
+    }
+    SeriesLegend& legend() const {
+        for (QGraphicsItem* item : chart().childItems())
+            if (auto* found = dynamic_cast<SeriesLegend*>(item))
+                return *found;
+        throw std::logic_error("no legend");
+    }
+    QImage exportedPng() {
+        mPlatform.exportAnswers = {qpath("wykres.png")};
+        click("exportPng");
+        const std::string bytes = readFileBytes(path("wykres.png"));
+        return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                static_cast<int>(bytes.size()), "PNG");
+    }
     void click(const char* name) const { mViewer->findChild<QPushButton*>(name)->click(); }
     // Shows `point` alone and saves its module, the file question answered
     // with `file` in the folder.
@@ -175,7 +202,7 @@ TEST_F(PointViewerTest, ListsEveryPointAndShowsEverySampleWithTheModulesCut) {
     ASSERT_EQ(series[0]->count(), 1500);
     EXPECT_EQ(series[0]->at(0), QPointF(1, first[0]));
     EXPECT_EQ(series[0]->at(1499), QPointF(1500, first[1499]));
-    EXPECT_FALSE(chart().legend()->isVisible());
+    EXPECT_FALSE(legend().isVisible());
 
     const ViewBounds bounds = viewBounds(shownOf({1}));
     EXPECT_EQ(axis(Qt::Horizontal).min(), bounds.samples.min);
@@ -212,7 +239,7 @@ TEST_F(PointViewerTest, PointsChosenInTheListAreShownTogether) {
     EXPECT_EQ(series[1]->name(), "Punkt nr 5");
     EXPECT_EQ(series[1]->count(), 10);
     EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkty nr 2, 5 – FT01.F85"));
-    EXPECT_TRUE(chart().legend()->isVisible());
+    EXPECT_TRUE(legend().isVisible());
     // A module comes from one point only.
     EXPECT_FALSE(mViewer->findChild<QPushButton*>("saveModule")->isEnabled());
 
@@ -251,7 +278,7 @@ TEST_F(PointViewerTest, AChoiceOfThousandsOfPointsShowsTheFirstOnes) {
                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     EXPECT_TRUE(
         label("noteLabel")
-            .startsWith(QString::fromUtf8("zaznaczono %1 punktów").arg(kMostShownTogether + 4)));
+            .startsWith(QString::fromUtf8("zaznaczono %1 punkty").arg(kMostShownTogether + 4)));
 }
 
 TEST_F(PointViewerTest, TheMouseReadsValuesZoomsAndStaysOnTheData) {
@@ -259,9 +286,14 @@ TEST_F(PointViewerTest, TheMouseReadsValuesZoomsAndStaysOnTheData) {
     const double fullMin = axis(Qt::Horizontal).min();
     const double fullMax = axis(Qt::Horizontal).max();
 
+    // A pixel of the screen spans more than one sample: the one read is
+    // next to sample 1200, and its value is the file's.
     QTest::mouseMove(view().viewport(), viewPosition({1200, 0}));
-    EXPECT_EQ(label("cursorLabel"),
-              QString::fromUtf8("próbka 1200: ") + QString::number(mSeries[0][1199]));
+    const int read = readSample();
+    EXPECT_NEAR(read, 1200, 1);
+    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("próbka %1: %2")
+                                        .arg(read)
+                                        .arg(mSeries[0][static_cast<std::size_t>(read - 1)]));
 
     // The wheel zooms in about the point under the mouse.
     turnWheel({750, 0}, 600);
@@ -295,7 +327,7 @@ TEST_F(PointViewerTest, TheMouseReadsValuesZoomsAndStaysOnTheData) {
     // of thousands on the way.
     for (int i = 0; i < 10; ++i)
         turnWheel({500, 0}, 600);
-    EXPECT_LT(axis(Qt::Vertical).max() - axis(Qt::Vertical).min(), 1000);
+    EXPECT_LT(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), 10);
     view().setFocus();
     QTest::keyClick(&view(), Qt::Key_Home);
     EXPECT_EQ(axis(Qt::Vertical).min(), viewBounds(shownOf({1})).values.min);
@@ -655,6 +687,286 @@ TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
     EXPECT_TRUE(
         mPlatform.boxes[0].text.startsWith(QString::fromUtf8("Zapisano moduły 4 z 5 punktów")))
         << mPlatform.boxes[0].text.toStdString();
+}
+
+// The points of every path of an SVG file, one list per path.
+std::vector<std::vector<QPointF>> svgPaths(const std::string& svg) {
+    std::vector<std::vector<QPointF>> paths;
+    for (std::size_t at = svg.find(" d=\""); at != std::string::npos;
+         at = svg.find(" d=\"", at + 1)) {
+        const std::size_t end = svg.find('"', at + 4);
+        std::string d = svg.substr(at + 4, end - at - 4);
+        std::replace_if(
+            d.begin(), d.end(),
+            [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == ','; }, ' ');
+        std::istringstream numbers(d);
+        paths.emplace_back();
+        for (double x = 0, y = 0; numbers >> x >> y;)
+            paths.back().push_back({x, y});
+    }
+    return paths;
+}
+
+TEST_F(PointViewerTest, AnSvgHoldsEverySampleWhereItLiesNotWhereAScreenPixelIs) {
+    open(1);
+    mPlatform.exportAnswers = {qpath("punkt.svg")};
+    click("exportSvg");
+    std::vector<std::vector<QPointF>> paths = svgPaths(readFileBytes(path("punkt.svg")));
+    ASSERT_FALSE(paths.empty());
+    const std::vector<QPointF> line =
+        *std::max_element(paths.begin(), paths.end(),
+                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    // Sample n at x = n: 1500 samples on the whole axis, each the same
+    // distance from the one before. Coordinates rounded to a pixel give
+    // steps of 0 and 1 and fewer distinct places.
+    ASSERT_EQ(line.size(), 1500u);
+    const double step = (line.back().x() - line.front().x()) / 1499;
+    EXPECT_GT(step, 0.2);
+    EXPECT_LT(step, 0.9);
+    std::set<double> places;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        EXPECT_NEAR(line[i].x() - line[i - 1].x(), step, 0.01) << i;
+        places.insert(line[i].x());
+    }
+    EXPECT_EQ(places.size(), 1499u);
+    // And the value, as finely: y follows the samples in proportion.
+    const double scale = (line[99].y() - line[0].y()) / (mSeries[0][99] - mSeries[0][0]);
+    for (std::size_t i : {200u, 700u, 1300u})
+        EXPECT_NEAR(line[i].y() - line[0].y(), scale * (mSeries[0][i] - mSeries[0][0]), 0.02) << i;
+}
+
+TEST_F(PointViewerTest, TwentyPointsEachHaveALookAndAWholeNameInTheLegendAndTheExports) {
+    std::vector<SampleRow> many;
+    for (int k = 1; k <= 20; ++k)
+        many.push_back(SampleRow(40, 100000 * k));
+    writeFileBytes(path("FT01.F85"), resultsText(many));
+    open(1);
+    list().selectAll();
+    ASSERT_EQ(pointSeries().size(), 20u);
+    std::set<std::pair<QRgb, QList<qreal>>> looks;
+    for (QLineSeries* series : pointSeries())
+        looks.insert({series->pen().color().rgb(), series->pen().style() == Qt::SolidLine
+                                                       ? QList<qreal>{}
+                                                       : series->pen().dashPattern()});
+    EXPECT_EQ(looks.size(), 20u);
+
+    // The list marks each shown point with its line's look.
+    for (int row = 0; row < 20; ++row) {
+        const QImage mark =
+            list().model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+        ASSERT_FALSE(mark.isNull()) << row;
+        EXPECT_EQ(mark.pixelColor(2, mark.height() / 2).rgb(),
+                  pointSeries()[static_cast<std::size_t>(row)]->pen().color().rgb())
+            << row;
+    }
+    mViewer->showPoints({3});
+    EXPECT_EQ(list()
+                  .model()
+                  ->index(3, 0)
+                  .data(Qt::DecorationRole)
+                  .value<QPixmap>()
+                  .toImage()
+                  .pixelColor(2, 6)
+                  .alpha(),
+              0);
+    list().selectAll();
+
+    // A low window: the legend takes a second column rather than cut a name
+    // or run off the chart.
+    mViewer->resize(mViewer->width(), 420);
+    QTest::qWait(50);
+    SeriesLegend& names = legend();
+    ASSERT_TRUE(names.isVisible());
+    ASSERT_EQ(names.entries().size(), 20u);
+    const QRectF inScene = names.mapRectToScene(names.boundingRect());
+    const QRectF plot = chart().mapRectToScene(chart().plotArea());
+    EXPECT_GE(inScene.left(), plot.right() - 1);
+    EXPECT_LE(inScene.right(), chart().size().width());
+    EXPECT_LE(inScene.bottom(), plot.bottom() + 1);
+    const QFontMetricsF metrics(QFont{});
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(names.entries()[i].name, QString("Punkt nr %1").arg(i + 1));
+        EXPECT_EQ(names.entries()[i].pen, pointSeries()[i]->pen());
+    }
+
+    // The PNG: each entry's stroke in its line's colour.
+    const QImage png = exportedPng();
+    for (std::size_t i = 0; i < 20; ++i) {
+        const QPoint at =
+            view().mapFromScene(names.mapToScene(names.strokeStart(i) + QPointF(2, 0)));
+        const QColor want = pointSeries()[i]->pen().color();
+        int nearest = 1000;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor got = png.pixelColor(at.x(), at.y() + dy);
+            nearest = std::min(nearest, std::abs(got.red() - want.red()) +
+                                            std::abs(got.green() - want.green()) +
+                                            std::abs(got.blue() - want.blue()));
+        }
+        EXPECT_LT(nearest, 60) << "entry " << i + 1;
+    }
+    // The SVG: every name whole, and the dashed pens dashed.
+    mPlatform.exportAnswers = {qpath("wykres.svg")};
+    click("exportSvg");
+    const std::string svg = readFileBytes(path("wykres.svg"));
+    for (int k = 1; k <= 20; ++k)
+        EXPECT_NE(svg.find(">Punkt nr " + std::to_string(k) + "<"), std::string::npos) << k;
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+}
+
+TEST_F(PointViewerTest, TheListFitsItsWidestCellsAtTheFirstShowing) {
+    // More rows than resizing to the contents looks at, the widest cells in
+    // the last one.
+    std::vector<SampleRow> many(1499, SampleRow{100001});
+    SampleRow widest{-99999999};
+    for (int n = 0; n < 1200; ++n)
+        widest.push_back(9999999);
+    many.push_back(widest);
+    writeFileBytes(path("FT01.F85"), resultsText(many));
+    open(1);
+    QTest::qWait(20);
+    const QAbstractItemModel& rows = *list().model();
+    const int margin =
+        list().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list()) + 1;
+    const QFontMetrics metrics(list().font());
+    const char* const last[] = {"Punkt nr 1500", "1201", "-99999999", "9999999"};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(rows.data(rows.index(1499, column)).toString(), last[column]);
+        EXPECT_GE(list().columnWidth(column), metrics.horizontalAdvance(last[column]) + 2 * margin)
+            << column;
+    }
+    // The headers are cells too.
+    const char* const titles[] = {"punkt", "próbki", "najniższa", "najwyższa"};
+    for (int column = 0; column < 4; ++column) {
+        const QString title = QString::fromUtf8(titles[column]);
+        EXPECT_EQ(rows.headerData(column, Qt::Horizontal).toString(), title);
+        EXPECT_GE(list().columnWidth(column), metrics.horizontalAdvance(title) + 2 * margin)
+            << column;
+    }
+    EXPECT_EQ(rows.data(rows.index(1499, 2), Qt::TextAlignmentRole).toInt(),
+              static_cast<int>(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(list().wordWrap());
+    // The splitter gives the list its columns' width: nothing to scroll
+    // sideways.
+    EXPECT_EQ(list().horizontalScrollBar()->maximum(), 0);
+    int columns = 0;
+    for (int column = 0; column < 4; ++column)
+        columns += list().columnWidth(column);
+    EXPECT_GE(list().viewport()->width(), columns);
+}
+
+TEST_F(PointViewerTest, AModuleSavedTellsItsSamplesInPolish) {
+    writeFileBytes(path("FT01.F85"), resultsText({SampleRow(64, 123456)}));
+    open(1);
+    mPlatform.exportAnswers = {qpath("transit.mod")};
+    click("saveModule");
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_TRUE(mPlatform.boxes[0].text.startsWith(
+        QString::fromUtf8("Zapisano moduł punktu 1 (64 próbki) do pliku ")))
+        << mPlatform.boxes[0].text.toStdString();
+}
+
+TEST_F(PointViewerTest, TheWheelZoomsAndPansTheSamplesAndTheValuesFollowThem) {
+    open(1);
+    const auto visibleExtremes = [this] {
+        const double from = axis(Qt::Horizontal).min();
+        const double to = axis(Qt::Horizontal).max();
+        std::int32_t low = std::numeric_limits<std::int32_t>::max();
+        std::int32_t high = std::numeric_limits<std::int32_t>::min();
+        for (int n = static_cast<int>(std::ceil(from)); n <= static_cast<int>(std::floor(to));
+             ++n) {
+            low = std::min(low, mSeries[0][static_cast<std::size_t>(n - 1)]);
+            high = std::max(high, mSeries[0][static_cast<std::size_t>(n - 1)]);
+        }
+        return std::pair{low, high};
+    };
+    const auto valuesFollow = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto [low, high] = visibleExtremes();
+        const double span = high - low;
+        EXPECT_LT(axis(Qt::Vertical).min(), low);
+        EXPECT_GT(axis(Qt::Vertical).max(), high);
+        EXPECT_GT(axis(Qt::Vertical).min(), low - 0.2 * span);
+        EXPECT_LT(axis(Qt::Vertical).max(), high + 0.2 * span);
+    };
+    // Ten steps in at the empty top right corner: the samples there, all of
+    // the values they hold, and the view still on the data.
+    const QPointF corner{1480, axis(Qt::Vertical).max() * 0.95};
+    for (int i = 0; i < 10; ++i)
+        turnWheel(corner, 120);
+    const double width = axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min();
+    EXPECT_NEAR(width, 1499 / std::pow(1.25, 10), 1);
+    EXPECT_LE(axis(Qt::Horizontal).max(), 1500);
+    EXPECT_GT(axis(Qt::Horizontal).max(), 1400);
+    valuesFollow("zoomed in");
+
+    // Shift moves along the samples, a tenth of the view a step, and stops
+    // at the first.
+    const double before = axis(Qt::Horizontal).min();
+    QTest::mouseMove(view().viewport(), viewPosition({axis(Qt::Horizontal).min() + width / 2, 0}));
+    const int readBefore = readSample();
+    ASSERT_GT(readBefore, 0);
+    const QPoint centre = viewPosition({axis(Qt::Horizontal).min() + width / 2, 0});
+    QWheelEvent shifted(centre, view().viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                        Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view().viewport(), &shifted);
+    EXPECT_NEAR(axis(Qt::Horizontal).min(), before - width / 10, 1e-6);
+    EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), width, 1e-6);
+    valuesFollow("moved");
+    // The readout follows the view under the still mouse.
+    EXPECT_NEAR(readSample(), readBefore - width / 10, 1.5);
+    for (int i = 0; i < 100; ++i)
+        QCoreApplication::sendEvent(view().viewport(), &shifted);
+    EXPECT_EQ(axis(Qt::Horizontal).min(), 1);
+    EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), width, 1e-6);
+
+    // + and - from the keyboard, also while the list has the focus; out as
+    // far as it goes is the whole series again.
+    QTest::mouseMove(&list(), QPoint(5, 5));
+    list().setFocus();
+    const double wide = axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min();
+    QTest::keyClick(&list(), Qt::Key_Plus);
+    EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), wide / 1.25, 1e-6);
+    // "+" as most keyboards give it: Shift and the key of "=".
+    QTest::keyClick(&list(), Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), wide / 1.25 / 1.25, 1e-6);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&list(), Qt::Key_Minus);
+    EXPECT_NEAR(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), wide * 1.25, 1e-6);
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(&list(), Qt::Key_Minus);
+    EXPECT_EQ(axis(Qt::Horizontal).min(), 1);
+    EXPECT_EQ(axis(Qt::Horizontal).max(), 1500);
+    EXPECT_EQ(axis(Qt::Vertical).min(), viewBounds(shownOf({1})).values.min);
+    EXPECT_EQ(axis(Qt::Vertical).max(), viewBounds(shownOf({1})).values.max);
+    // In as far as it goes: a few samples, never none.
+    for (int i = 0; i < 60; ++i)
+        QTest::keyClick(&list(), Qt::Key_Plus);
+    EXPECT_GE(axis(Qt::Horizontal).max() - axis(Qt::Horizontal).min(), 3.9);
+}
+
+TEST_F(PointViewerTest, APointWithoutAModuleSaysWhyBeforeAnyDialog) {
+    // Line 1 "FFTSES", point 1 from line 2, point 2's marker on line 9 and
+    // its first value on line 10.
+    std::string text = "FFTSES\r\n" + kMarker + "\r\n" + sampleLine(700000, true) +
+                       " \r\n \r\n \r\n \r\n \r\n" + kMarker + "\r\n" + valueLine("1600000.5") +
+                       "\r\n" + sampleLine(5, false) + " \r\n \r\n \r\n \r\n \r\n";
+    writeFileBytes(path("FT01.F85"), text);
+    open(1);
+    const QAbstractItemModel& rows = *list().model();
+    EXPECT_EQ(rows.data(rows.index(0, 0), Qt::DecorationRole).typeId(), QMetaType::QPixmap);
+    EXPECT_EQ(rows.data(rows.index(1, 0), Qt::DecorationRole).typeId(), QMetaType::QIcon);
+    const QString why = QString::fromUtf8(
+        "Z punktu nr 2 nie powstanie moduł: wartość '1600000.5' w wierszu 10 nie jest liczbą "
+        "całkowitą");
+    EXPECT_EQ(rows.data(rows.index(1, 1), Qt::ToolTipRole).toString(), why);
+    mViewer->showPoints({2});
+    EXPECT_TRUE(label("noteLabel").contains(why)) << label("noteLabel").toStdString();
+
+    click("saveModule");
+    EXPECT_TRUE(mPlatform.exportRequests.empty());
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(mPlatform.boxes[0].text.startsWith(why)) << mPlatform.boxes[0].text.toStdString();
 }
 
 } // namespace
