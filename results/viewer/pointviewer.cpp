@@ -248,8 +248,25 @@ void PointViewer::buildList() {
     mList->verticalHeader()->hide();
     mList->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     mList->horizontalHeader()->setStretchLastSection(true);
-    connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded(mPlatform, [this] { drawChosen(); }); });
+    connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        guarded(mPlatform, [this] {
+            // A point that cannot be read (the file changed) leaves the list
+            // on what the chart and the title still show.
+            try {
+                drawChosen();
+                mDrawnChoice = mList->selectionModel()->selection();
+            } catch (...) {
+                keepListOnDrawn();
+                throw;
+            }
+        });
+    });
+}
+
+void PointViewer::keepListOnDrawn() {
+    mList->selectionModel()->select(mDrawnChoice, QItemSelectionModel::ClearAndSelect);
+    const QSignalBlocker quiet(mShowFour);
+    mShowFour->setChecked(mShown.size() > 1 && shownPoints() == std::vector<int>{1, 2, 3, 4});
 }
 
 std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
@@ -510,13 +527,16 @@ QString PointViewer::suggestedPath(const QString& suffix) const {
 }
 
 void PointViewer::exportTo(const QString& title, const QString& filter, const QString& suffix,
-                           const QByteArray& bytes) {
+                           const std::string& what, const QByteArray& bytes) {
     const std::optional<QString> chosen =
         mPlatform.exportFileName(this, {title, suggestedPath(suffix), filter, suffix});
     if (!chosen)
         return;
     const std::string path = toCore(*chosen);
     refuseDeviceName(path);
+    // The dialog may have asked whether to replace the file, but not
+    // whether it is one the window reads.
+    refuseOutputOverInput(mIndex.path, besideResults(kTemplateFileName), path, what);
     saveFileSafely(path,
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
@@ -527,7 +547,7 @@ void PointViewer::exportPng() {
     buffer.open(QIODevice::WriteOnly);
     mView->grab().save(&buffer, "PNG");
     exportTo(QString::fromUtf8("Zapisz wykres jako PNG"), QString::fromUtf8("Obraz PNG (*.png)"),
-             "png", bytes);
+             "png", "obraz PNG", bytes);
 }
 
 void PointViewer::exportSvg() {
@@ -591,13 +611,13 @@ void PointViewer::exportSvg() {
     }
     painter.end();
     exportTo(QString::fromUtf8("Zapisz wykres jako SVG"), QString::fromUtf8("Rysunek SVG (*.svg)"),
-             "svg", bytes);
+             "svg", "rysunek SVG", bytes);
 }
 
 void PointViewer::exportCsv() {
     const std::string csv = seriesCsv(mShown);
     exportTo(QString::fromUtf8("Zapisz próbki jako CSV"), QString::fromUtf8("Tabela CSV (*.csv)"),
-             "csv", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+             "csv", "plik CSV", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
 
 void PointViewer::saveModule() {

@@ -3,6 +3,7 @@
 #include "results/pointview.h"
 #include "results/seriesindex.h"
 
+#include <QItemSelection>
 #include <QWidget>
 
 #include <map>
@@ -69,6 +70,8 @@ private:
 
     // Draws what the list has chosen.
     void drawChosen();
+    // Back to the choice last drawn, in the list and the check box.
+    void keepListOnDrawn();
     const SampleRow& samplesOf(int point);
     // Hands each shown line the points it needs at the plot's width for
     // the visible samples; the samples themselves stay whole in mShown.
@@ -87,9 +90,12 @@ private:
     void saveAllModules();
     // Asks for the file through the platform and writes `bytes` with the
     // safe save; the working directory stays where it is, as the step
-    // windows read "transit.mod" from it. Throws UserError.
+    // windows read "transit.mod" from it. Every export goes through here:
+    // a file the window reads (the results file, the template beside it,
+    // by any name) is refused, `what` ("obraz PNG") naming the export in
+    // the message, and nothing is written. Throws UserError.
     void exportTo(const QString& title, const QString& filter, const QString& suffix,
-                  const QByteArray& bytes);
+                  const std::string& what, const QByteArray& bytes);
     QString suggestedPath(const QString& suffix) const;
     // The results file's folder and a file in it (the template), as the
     // core's bytes: a folder name that is no UTF-8 (8-bit letters from
@@ -101,6 +107,7 @@ private:
     const ResultsIndex mIndex;
     const int mPoint;
     std::map<int, SampleRow> mRead;
+    QItemSelection mDrawnChoice;
     Shown mShown;
     struct DrawnLine {
         QLineSeries* series;
