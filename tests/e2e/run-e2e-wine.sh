@@ -69,6 +69,8 @@ expect_answer() {  # $1 = exit code, $2 = out or err, $3 = its first line; the a
 $(cat "$work/out.txt" "$work/err.txt")"
 }
 expect_answer 0 out 'Użycie: velunor [--help | --version | WYNIKI]' --help
+# Windows' own help switch, as velunor-convert.exe takes it.
+expect_answer 0 out 'Użycie: velunor [--help | --version | WYNIKI]' '/?'
 expect_answer 0 out "$(sed -n 's/^project(Velunor VERSION \([0-9.]*\).*/velunor \1/p' \
   "$here/../../CMakeLists.txt")" --version
 expect_answer 2 err "velunor: nieznany argument '--fast'; program przyjmuje tylko --help, \
