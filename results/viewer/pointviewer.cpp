@@ -527,7 +527,7 @@ QString PointViewer::suggestedPath(const QString& suffix) const {
 }
 
 void PointViewer::exportTo(const QString& title, const QString& filter, const QString& suffix,
-                           const std::string& what, const QByteArray& bytes) {
+                           const QByteArray& bytes) {
     const std::optional<QString> chosen =
         mPlatform.exportFileName(this, {title, suggestedPath(suffix), filter, suffix});
     if (!chosen)
@@ -535,8 +535,10 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
     const std::string path = toCore(*chosen);
     refuseDeviceName(path);
     // The dialog may have asked whether to replace the file, but not
-    // whether it is one the window reads.
-    refuseOutputOverInput(mIndex.path, besideResults(kTemplateFileName), path, what);
+    // whether it is one the window reads ("plik PNG nadpisałby plik
+    // wyników ...").
+    refuseOutputOverInput(mIndex.path, besideResults(kTemplateFileName), path,
+                          "plik " + toCore(suffix.toUpper()));
     saveFileSafely(path,
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
@@ -547,7 +549,7 @@ void PointViewer::exportPng() {
     buffer.open(QIODevice::WriteOnly);
     mView->grab().save(&buffer, "PNG");
     exportTo(QString::fromUtf8("Zapisz wykres jako PNG"), QString::fromUtf8("Obraz PNG (*.png)"),
-             "png", "obraz PNG", bytes);
+             "png", bytes);
 }
 
 void PointViewer::exportSvg() {
@@ -611,13 +613,13 @@ void PointViewer::exportSvg() {
     }
     painter.end();
     exportTo(QString::fromUtf8("Zapisz wykres jako SVG"), QString::fromUtf8("Rysunek SVG (*.svg)"),
-             "svg", "rysunek SVG", bytes);
+             "svg", bytes);
 }
 
 void PointViewer::exportCsv() {
     const std::string csv = seriesCsv(mShown);
     exportTo(QString::fromUtf8("Zapisz próbki jako CSV"), QString::fromUtf8("Tabela CSV (*.csv)"),
-             "csv", "plik CSV", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+             "csv", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
 
 void PointViewer::saveModule() {

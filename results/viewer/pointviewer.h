@@ -92,10 +92,10 @@ private:
     // safe save; the working directory stays where it is, as the step
     // windows read "transit.mod" from it. Every export goes through here:
     // a file the window reads (the results file, the template beside it,
-    // by any name) is refused, `what` ("obraz PNG") naming the export in
-    // the message, and nothing is written. Throws UserError.
+    // by any name) is refused, the message naming the export by its
+    // suffix ("plik PNG"), and nothing is written. Throws UserError.
     void exportTo(const QString& title, const QString& filter, const QString& suffix,
-                  const std::string& what, const QByteArray& bytes);
+                  const QByteArray& bytes);
     QString suggestedPath(const QString& suffix) const;
     // The results file's folder and a file in it (the template), as the
     // core's bytes: a folder name that is no UTF-8 (8-bit letters from

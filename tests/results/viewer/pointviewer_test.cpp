@@ -643,8 +643,8 @@ TEST_P(ViewerExport, NeverTakesThePlaceOfWhatTheWindowReads) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ViewerExport,
                          testing::Values(ExportCase{"Csv", "exportCsv", "plik CSV"},
-                                         ExportCase{"Png", "exportPng", "obraz PNG"},
-                                         ExportCase{"Svg", "exportSvg", "rysunek SVG"}),
+                                         ExportCase{"Png", "exportPng", "plik PNG"},
+                                         ExportCase{"Svg", "exportSvg", "plik SVG"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A point chosen after the file changed cannot be read: the list goes back
