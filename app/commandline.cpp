@@ -38,22 +38,41 @@ DisplayEnvironment DisplayEnvironment::ofProcess() {
             os::desktopNeedsDisplayVariable()};
 }
 
+namespace {
+
+bool isHelp(const std::string& arg) {
+    // "/?" as well on Windows, where it cannot name a file.
+    return arg == "--help" || arg == "-h" || (!os::helpSwitch().empty() && arg == os::helpSwitch());
+}
+
+// The arguments that can only be file names: those after a first "--", or
+// else all.
+std::size_t firstFileArgument(const std::vector<std::string>& args) {
+    return !args.empty() && args.front() == "--" ? 1 : 0;
+}
+
+} // namespace
+
 std::optional<std::string> resultsFileArgument(const std::vector<std::string>& args) {
-    if (args.empty() || args.front().empty() || args.front().front() == '-')
+    const std::size_t first = firstFileArgument(args);
+    if (first >= args.size() || args[first].empty())
         return std::nullopt;
-    return args.front();
+    if (first == 0 && (args.front().front() == '-' || isHelp(args.front())))
+        return std::nullopt;
+    return args[first];
 }
 
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,
                                                const DisplayEnvironment& environment) {
-    if (!args.empty()) {
-        const std::string& arg = args.front();
-        if (arg == "--help" || arg == "-h")
+    const std::size_t first = firstFileArgument(args);
+    if (first < args.size()) {
+        const std::string& arg = args[first];
+        if (first == 0 && isHelp(arg))
             return EarlyAnswer{0, std::string(kHelp), {}};
-        if (arg == "--version")
+        if (first == 0 && arg == "--version")
             return EarlyAnswer{0, versionText("velunor"), {}};
         if (resultsFileArgument(args)) {
-            if (args.size() > 1)
+            if (args.size() > first + 1)
                 return EarlyAnswer{2,
                                    {},
                                    "velunor: podaj jeden plik wyników; wiele plików naraz "

@@ -28,8 +28,10 @@ struct EarlyAnswer {
 
 // Decides a start of `velunor` from its arguments (those after the program
 // name) and its environment, without touching the display:
-// - the first argument decides: "--help"/"-h" and "--version" are answered
-//   on standard output with status 0; a results file name alone opens the
+// - the first argument decides: "--help"/"-h" (and the system's own help
+//   switch, "/?" on Windows) and "--version" are answered on standard
+//   output with status 0; after a first "--" every argument is a file
+//   name; a results file name alone opens the
 //   point viewer on it (as no arguments run the wizard, below), with more
 //   arguments after it one Polish line and status 2; any other argument
 //   gets one Polish line on standard error and status 2;
@@ -40,8 +42,9 @@ struct EarlyAnswer {
 //   Polish line, status 1. A platform chosen by name ("offscreen",
 //   "wayland", ...) is left to Qt.
 // The results file named by the first argument (one that is not empty and
-// does not start with "-"), which `velunor FILE` opens in the point viewer
-// without the wizard.
+// is no option: it does not start with "-" and is not the help switch), or
+// by the argument after a first "--", which `velunor FILE` opens in the
+// point viewer without the wizard.
 std::optional<std::string> resultsFileArgument(const std::vector<std::string>& args);
 
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,

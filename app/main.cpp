@@ -1,3 +1,4 @@
+#include "app/answerbox.h"
 #include "app/commandline.h"
 #include "app/qttranslations.h"
 #include "app/startup.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTranslator>
 #include <memory>
 #include <optional>
@@ -36,10 +36,7 @@ std::unique_ptr<QTranslator> installQtTexts() {
 int showAnswerInABox(int argc, char** argv, const EarlyAnswer& answer) {
     QApplication application(argc, argv);
     const std::unique_ptr<QTranslator> qtTexts = installQtTexts();
-    const QString text = fromCore(answer.out + answer.err).trimmed();
-    QMessageBox box(answer.status == 0 ? QMessageBox::Information : QMessageBox::Warning,
-                    QStringLiteral("Velunor"), text, QMessageBox::Ok);
-    box.exec();
+    answerBox(answer)->exec();
     return answer.status;
 }
 

@@ -138,6 +138,13 @@ void refuseModuleOverInput(const std::string& resultsPath, const std::string& te
         throw UserError("Nie można zapisać pliku \"" + os::fullPath(modulePath) + "\": " + *clash);
 }
 
+void refuseOutputOverInput(const std::string& resultsPath, const std::string& templatePath,
+                           const std::string& outputPath, const std::string& what) {
+    if (const std::optional<std::string> clash = fileUseClash(
+            {{outputPath, what, true}, {resultsPath, "plik wyników"}, {templatePath, "szablon"}}))
+        throw UserError("Nie można zapisać pliku \"" + os::fullPath(outputPath) + "\": " + *clash);
+}
+
 ConversionResult convertResultFiles(const std::string& resultsPath, const std::string& templatePath,
                                     const std::string& modulePath,
                                     const std::function<void(const ConversionResult&)>& beforeSave,

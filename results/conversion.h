@@ -117,6 +117,12 @@ std::string noSamplesReason(NoSamples missing, const std::string& templatePath,
 // zapisano". Nothing is read or written.
 void refuseModuleOverInput(const std::string& resultsPath, const std::string& templatePath,
                            const std::string& modulePath);
+// The same check for any other file made from the results file beside its
+// template (a picture or a table the point viewer exports), `what` naming
+// it in the message ("obraz PNG nadpisałby plik wyników ..."): a masculine
+// noun.
+void refuseOutputOverInput(const std::string& resultsPath, const std::string& templatePath,
+                           const std::string& outputPath, const std::string& what);
 
 // The whole conversion on files, by the same rules: reads `resultsPath` as a
 // stream only as far as its series reach (so a file of any size converts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 
 #include <string>
@@ -15,4 +16,12 @@ inline std::string toCore(const QString& text) {
 
 inline QString fromCore(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// A path as Qt gives it (a dialog's answer, QFileInfo) in the form every
+// window shows and hands to the core: with the system's own separators,
+// "\" on Windows, where Qt writes "/" (and the core adds "\" to it). Each
+// path from Qt passes here once, where it enters our code.
+inline QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }

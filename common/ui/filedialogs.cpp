@@ -13,7 +13,7 @@ std::optional<std::string> takeChosenFile(const std::optional<QString>& answer) 
     if (!answer || answer->isEmpty())
         return std::nullopt;
     const QFileInfo chosen(*answer);
-    const QString path = chosen.absoluteFilePath();
+    const QString path = shownPath(chosen.absoluteFilePath());
     // A folder that cannot be entered leaves the working directory as it
     // is; the file's own use then reports what is wrong with it.
     QDir::setCurrent(chosen.absolutePath());
@@ -31,6 +31,6 @@ std::optional<std::string> runSaveDialog(Platform& platform, QWidget* parent) {
     // A device name (Windows keeps CON, AUX, COM1 ... in every folder) is
     // refused before anything is written or the working directory moves.
     if (answer && !answer->isEmpty())
-        refuseDeviceName(toCore(QFileInfo(*answer).absoluteFilePath()));
+        refuseDeviceName(toCore(shownPath(QFileInfo(*answer).absoluteFilePath())));
     return takeChosenFile(answer);
 }

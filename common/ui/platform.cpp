@@ -1,8 +1,10 @@
 #include "common/ui/platform.h"
 
+#include "common/ui/corebytes.h"
 #include "common/ui/programstart.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -18,7 +20,7 @@ std::optional<QString> chosenFile(QFileDialog& dialog) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty())
         return std::nullopt;
-    return chosen.front();
+    return shownPath(chosen.front());
 }
 
 std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
@@ -29,6 +31,16 @@ std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mo
     return chosenFile(dialog);
 }
 
+// Windows' own dialog opens in the dialog's directory and keeps only the
+// name of a selected file: the two are given apart.
+void startAt(QFileDialog& dialog, const QString& suggestedPath) {
+    const DialogStart start = dialogStart(suggestedPath);
+    if (start.name.isEmpty())
+        return;
+    dialog.setDirectory(start.folder);
+    dialog.selectFile(start.name);
+}
+
 void runBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& caption) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
@@ -36,6 +48,13 @@ void runBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const Q
 }
 
 } // namespace
+
+DialogStart dialogStart(const QString& suggestedPath) {
+    if (suggestedPath.isEmpty())
+        return {};
+    const QFileInfo suggested(suggestedPath);
+    return {suggested.absolutePath(), suggested.fileName()};
+}
 
 std::optional<QString> DesktopPlatform::openFileName(QWidget* parent) {
     return runFileDialog(parent, QFileDialog::AcceptOpen);
@@ -51,7 +70,7 @@ std::optional<QString> DesktopPlatform::exportFileName(QWidget* parent, const Ex
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(file.filter);
     dialog.setDefaultSuffix(file.suffix);
-    dialog.selectFile(file.suggestedPath);
+    startAt(dialog, file.suggestedPath);
     return chosenFile(dialog);
 }
 
@@ -60,7 +79,7 @@ std::optional<QString> DesktopPlatform::folderName(QWidget* parent, const QStrin
     const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
     if (chosen.isEmpty())
         return std::nullopt;
-    return chosen;
+    return shownPath(chosen);
 }
 
 void DesktopPlatform::messageBox(QWidget* owner, const QString& text, const QString& caption) {

@@ -68,6 +68,16 @@ public:
     }
 };
 
+// Where a save dialog offering `suggestedPath` opens: the folder (made
+// absolute against the working directory) and, apart, the file name in it.
+// Both empty for an empty path.
+struct DialogStart {
+    QString folder;
+    QString name;
+    friend bool operator==(const DialogStart&, const DialogStart&) = default;
+};
+DialogStart dialogStart(const QString& suggestedPath);
+
 // The real desktop: Qt's dialogs and message boxes, and the program start
 // described in programstart.h.
 class DesktopPlatform final : public Platform {

@@ -404,8 +404,25 @@ void PointViewer::buildList() {
     mList->setWordWrap(false);
     mList->setIconSize(PointListModel::kMarkSize);
     mList->setTextElideMode(Qt::ElideRight);
-    connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded(mPlatform, [this] { drawChosen(); }); });
+    connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        guarded(mPlatform, [this] {
+            // A point that cannot be read (the file changed) leaves the list
+            // on what the chart and the title still show.
+            try {
+                drawChosen();
+                mDrawnChoice = mList->selectionModel()->selection();
+            } catch (...) {
+                keepListOnDrawn();
+                throw;
+            }
+        });
+    });
+}
+
+void PointViewer::keepListOnDrawn() {
+    mList->selectionModel()->select(mDrawnChoice, QItemSelectionModel::ClearAndSelect);
+    const QSignalBlocker quiet(mShowFour);
+    mShowFour->setChecked(mShown.size() > 1 && shownPoints() == std::vector<int>{1, 2, 3, 4});
 }
 
 std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
@@ -785,6 +802,11 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
         return;
     const std::string path = toCore(*chosen);
     refuseDeviceName(path);
+    // The dialog may have asked whether to replace the file, but not
+    // whether it is one the window reads ("plik PNG nadpisałby plik
+    // wyników ...").
+    refuseOutputOverInput(mIndex.path, besideResults(kTemplateFileName), path,
+                          "plik " + toCore(suffix.toUpper()));
     saveFileSafely(path,
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

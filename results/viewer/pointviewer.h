@@ -4,6 +4,7 @@
 #include "results/seriesindex.h"
 
 #include <QMargins>
+#include <QItemSelection>
 #include <QWidget>
 
 #include <map>
@@ -71,6 +72,8 @@ private:
 
     // Draws what the list has chosen.
     void drawChosen();
+    // Back to the choice last drawn, in the list and the check box.
+    void keepListOnDrawn();
     const SampleRow& samplesOf(int point);
     // Hands each shown line the points it needs at the plot's width for
     // the visible samples; the samples themselves stay whole in mShown.
@@ -101,7 +104,10 @@ private:
     void saveAllModules();
     // Asks for the file through the platform and writes `bytes` with the
     // safe save; the working directory stays where it is, as the step
-    // windows read "transit.mod" from it. Throws UserError.
+    // windows read "transit.mod" from it. Every export goes through here:
+    // a file the window reads (the results file, the template beside it,
+    // by any name) is refused, the message naming the export by its
+    // suffix ("plik PNG"), and nothing is written. Throws UserError.
     void exportTo(const QString& title, const QString& filter, const QString& suffix,
                   const QByteArray& bytes);
     QString suggestedPath(const QString& suffix) const;
@@ -115,6 +121,7 @@ private:
     const ResultsIndex mIndex;
     const int mPoint;
     std::map<int, SampleRow> mRead;
+    QItemSelection mDrawnChoice;
     Shown mShown;
     struct DrawnLine {
         QLineSeries* series;

@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "common/os.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -90,6 +91,33 @@ TEST(Arguments, AResultsFileAloneOpensTheViewerWhereAWindowCanOpen) {
     EXPECT_EQ(resultsFileArgument({"--version"}), std::nullopt);
     EXPECT_EQ(resultsFileArgument({"-"}), std::nullopt);
     EXPECT_EQ(resultsFileArgument({""}), std::nullopt);
+}
+
+// "/?" asks for help where the system has that switch (Windows), and is a
+// path elsewhere; after "--" every argument is a file name.
+TEST(Arguments, TheSystemsHelpSwitchIsHelpAndAfterTwoDashesAllIsAFile) {
+    const auto help = answerBeforeWindows({"/?"}, kX11);
+    if (os::helpSwitch().empty()) {
+        EXPECT_FALSE(help);
+        EXPECT_EQ(resultsFileArgument({"/?"}), "/?");
+    } else {
+        ASSERT_TRUE(help);
+        EXPECT_EQ(help->status, 0);
+        EXPECT_EQ(help->out.rfind("Użycie: velunor [--help | --version | WYNIKI]\n", 0), 0u);
+        EXPECT_EQ(help->err, "");
+        EXPECT_EQ(resultsFileArgument({"/?"}), std::nullopt);
+    }
+    for (const std::string file : {"/?", "--help", "-h", "--version", "-", "--"}) {
+        EXPECT_FALSE(answerBeforeWindows({"--", file}, kX11)) << file;
+        EXPECT_EQ(resultsFileArgument({"--", file}), file);
+    }
+    const auto two = answerBeforeWindows({"--", "FT01.F85", "FT02.F85"}, kX11);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->status, 2);
+    EXPECT_EQ(two->err.rfind("velunor: podaj jeden plik wyników; ", 0), 0u) << two->err;
+    // "--" with nothing after it is no file: the wizard runs.
+    EXPECT_FALSE(answerBeforeWindows({"--"}, kX11));
+    EXPECT_EQ(resultsFileArgument({"--"}), std::nullopt);
 }
 
 TEST(Arguments, HelpNamesTheBatchConverterAndEndsWithALineBreak) {

@@ -69,6 +69,8 @@ expect_answer() {  # $1 = exit code, $2 = out or err, $3 = its first line; the a
 $(cat "$work/out.txt" "$work/err.txt")"
 }
 expect_answer 0 out 'Użycie: velunor [--help | --version | WYNIKI]' --help
+# Windows' own help switch, as velunor-convert.exe takes it.
+expect_answer 0 out 'Użycie: velunor [--help | --version | WYNIKI]' '/?'
 expect_answer 0 out "$(sed -n 's/^project(Velunor VERSION \([0-9.]*\).*/velunor \1/p' \
   "$here/../../CMakeLists.txt")" --version
 expect_answer 2 err "velunor: nieznany argument '--fast'; program przyjmuje tylko --help, \
@@ -154,6 +156,47 @@ viewer_csv_step "$viewer" "$data/punkt-1.csv"
 expect_program_ended
 expect_same "$expected/FT01-punkt-1.csv" "$data/punkt-1.csv"
 expect_folder "$data" FT01.F85 punkt-1.csv
+echo "ok: $run_name"
+
+# --- a point's module saved from the viewer ---------------------------------
+# Started from another folder with the results file's full name, the
+# viewer's "Zapisz moduł z tego punktu…" (Alt+M) opens its dialog in the
+# results file's folder with "transit.mod" filled in: Return saves the
+# module there, and the box that says so names it with Windows' "\".
+run_name="a point's module beside the results file"
+[ -f "${VELUNOR_E2E_CLIPBOARD:-}" ] ||
+  fail "VELUNOR_E2E_CLIPBOARD does not name the clipboard helper (velunor_e2e_clipboard)"
+data=$(make_folder beside FT01.F85 pusty.mod)
+[ -n "$wineserver" ] && "$wineserver" -w
+start_program "$work" "$(windows_path "$data/FT01.F85")"
+viewer=$(wait_window '^Punkt nr 1 – FT01\.F85$')
+note_windows
+xdotool windowfocus --sync "$viewer"
+xdotool key --clearmodifiers alt+m
+dialog=$(wait_export_dialog "$viewer")
+xdotool windowfocus --sync "$dialog"
+xdotool key Return
+wait_destroyed "$dialog" "file dialog"
+told=$(wait_window '^Moduł$')
+xdotool windowfocus --sync "$told"
+xdotool key --clearmodifiers ctrl+c
+for ((i = 0; i < patience; i++)); do
+  "$wine" "$VELUNOR_E2E_CLIPBOARD" </dev/null >"$work/box.txt" 2>/dev/null &&
+    grep -q 'Zapisano' "$work/box.txt" && break
+  sleep 0.1
+done
+xdotool windowfocus --sync "$told"
+xdotool key Return
+wait_destroyed "$told" "module box"
+close_window "$viewer"
+wait_destroyed "$viewer" "point viewer"
+expect_program_ended
+expect_same "$examples/expected/transit.mod" "$data/transit.mod"
+expect_folder "$data" FT01.F85 pusty.mod transit.mod
+[ ! -e "$work/transit.mod" ] || fail "the module went into the folder the program started in"
+grep -qF "do pliku $(windows_path "$data/transit.mod")" "$work/box.txt" ||
+  fail "the box does not name $(windows_path "$data/transit.mod"):
+$(cat "$work/box.txt")"
 echo "ok: $run_name"
 
 # --- started in its own folder ----------------------------------------------

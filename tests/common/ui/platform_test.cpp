@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <cstdlib>
@@ -144,6 +145,40 @@ TEST_F(FileDialogs, DesktopSaveDialogOverwritesWithoutAsking) {
                      },
                      existing);
     EXPECT_EQ(result, existing);
+}
+
+// Windows' own dialog opens in the dialog's directory and takes only the
+// name of a selected file: a file offered in another folder than the
+// working directory must be given as that folder and, apart, its name.
+TEST_F(FileDialogs, ExportDialogOpensInTheFolderOfTheOfferedFile) {
+    ASSERT_TRUE(QDir(dir()).mkdir("wyniki"));
+    ASSERT_TRUE(QDir::setCurrent(dir()));
+    const QString offered = path("wyniki/transit.mod");
+    EXPECT_EQ(dialogStart(offered), (DialogStart{path("wyniki"), "transit.mod"}));
+    EXPECT_EQ(dialogStart("transit.mod"), (DialogStart{QDir::currentPath(), "transit.mod"}));
+    EXPECT_EQ(dialogStart(""), DialogStart{});
+
+    DesktopPlatform desktop;
+    std::optional<QString> result;
+    answerModal(
+        [&] {
+            result = desktop.exportFileName(nullptr, {QString::fromUtf8("Zapisz moduł"), offered,
+                                                      "Moduł EMTP-ATP (*.mod)", "mod"});
+        },
+        [&](QWidget& modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(&modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(QFileInfo(dialog->directory().absolutePath()), QFileInfo(path("wyniki")));
+            EXPECT_EQ(dialog->selectedFiles(), QStringList{QFileInfo(offered).absoluteFilePath()});
+            EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Zapisz moduł"));
+            EXPECT_EQ(dialog->defaultSuffix(), "mod");
+            EXPECT_EQ(dialog->nameFilters(), QStringList{"Moduł EMTP-ATP (*.mod)"});
+            // An export asks before it replaces a file.
+            EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(QFileInfo(*result), QFileInfo(offered));
 }
 
 struct BoxCase {

@@ -619,6 +619,97 @@ TEST_F(PointViewerTest, AModuleNeverTakesThePlaceOfWhatItIsMadeFrom) {
         << mPlatform.boxes[2].text.toStdString();
 }
 
+// Every export, whatever its format, refuses a file the window reads, by
+// whatever name the answer reaches it, and writes nothing at all.
+struct ExportCase {
+    const char* name;
+    const char* button;
+    const char* what;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ViewerExport : public PointViewerTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ViewerExport, NeverTakesThePlaceOfWhatTheWindowReads) {
+    open(2);
+    const std::string results = readFileBytes(path("FT01.F85"));
+    struct Target {
+        std::string name;
+        const char* overwritten;
+    };
+    std::vector<Target> targets{{"FT01.F85", "plik wyników"}, {"pusty.mod", "szablon"}};
+    std::error_code noLink;
+    std::filesystem::create_symlink(path("FT01.F85"), path("dowiazanie.csv"), noLink);
+    if (!noLink)
+        targets.push_back({"dowiazanie.csv", "plik wyników"});
+    std::error_code noHardLink;
+    std::filesystem::create_hard_link(path("pusty.mod"), path("drugi.png"), noHardLink);
+    if (!noHardLink)
+        targets.push_back({"drugi.png", "szablon"});
+
+    for (const Target& target : targets) {
+        mPlatform.exportAnswers = {qpath(target.name)};
+        click(GetParam().button);
+    }
+
+    EXPECT_EQ(readFileBytes(path("FT01.F85")), results);
+    EXPECT_EQ(readFileBytes(path("pusty.mod")), templateText(20));
+    EXPECT_TRUE(noLink || std::filesystem::is_symlink(path("dowiazanie.csv")));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 2u + !noLink + !noHardLink) << testing::PrintToString(left);
+    ASSERT_EQ(mPlatform.boxes.size(), targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const FakePlatform::Box& box = mPlatform.boxes[i];
+        EXPECT_EQ(box.kind, FakePlatform::Box::Error);
+        EXPECT_TRUE(box.text.startsWith("Nie można zapisać pliku \"" + qpath(targets[i].name) +
+                                        "\": " + GetParam().what + " nadpisałby " +
+                                        targets[i].overwritten + " '"))
+            << box.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ViewerExport,
+                         testing::Values(ExportCase{"Csv", "exportCsv", "plik CSV"},
+                                         ExportCase{"Png", "exportPng", "plik PNG"},
+                                         ExportCase{"Svg", "exportSvg", "plik SVG"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A point chosen after the file changed cannot be read: the list goes back
+// to what the chart and the title show.
+TEST_F(PointViewerTest, APointThatCannotBeReadLeavesTheListOnWhatIsShown) {
+    open(1);
+    std::vector<SampleRow> other = mSeries;
+    other[1].push_back(7);
+    writeFileBytes(path("FT01.F85"), resultsText(other));
+    const auto chosenRows = [this] {
+        std::vector<int> rows;
+        for (const QModelIndex& row : list().selectionModel()->selectedRows())
+            rows.push_back(row.row() + 1);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+
+    list().selectRow(1);
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_TRUE(mPlatform.boxes[0].text.contains(QString::fromUtf8("zmienił się")))
+        << mPlatform.boxes[0].text.toStdString();
+    EXPECT_EQ(chosenRows(), std::vector<int>{1});
+    EXPECT_EQ(mViewer->shownPoints(), std::vector<int>{1});
+    EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkt nr 1 – FT01.F85"));
+
+    auto* four = mViewer->findChild<QCheckBox*>("showAllPoints");
+    four->click();
+    ASSERT_EQ(mPlatform.boxes.size(), 2u);
+    EXPECT_FALSE(four->isChecked());
+    EXPECT_EQ(chosenRows(), std::vector<int>{1});
+    EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkt nr 1 – FT01.F85"));
+}
+
 #ifndef _WIN32
 // A results file in a folder named in 8-bit letters of another system
 // ("wyniki-ąę" in Windows-1250): the name is no UTF-8, and a dialog cannot
