@@ -40,6 +40,16 @@ std::string errorText(ErrorCode code);
 // POSIX; on Windows the system's full path, "C:\...").
 std::string fullPath(const std::string& path);
 
+// The absolute path of the file `path` leads to, as the loads and saves
+// find it. POSIX: walked as they walk it, every link and ".." followed on
+// disk, so that the path names the file itself ("work/link/../FT01.F85"
+// with work/link -> ../real/sub is ".../real/FT01.F85"); a name still to be
+// made is the path of its nearest existing folder so resolved, then the rest
+// of the name. Windows: the system's full path (fullPath), which resolves
+// ".." as the system does when it opens the file and keeps the
+// "\\server\share\" and "\\?\" forms.
+std::string resolvedPath(const std::string& path);
+
 struct FileStamp;
 
 // A file open for reading, in binary mode. Opening never waits and refuses

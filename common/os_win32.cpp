@@ -388,6 +388,12 @@ std::string fullPath(const std::string& path) {
     }
 }
 
+std::string resolvedPath(const std::string& path) {
+    // Not std::filesystem's lexically_normal: mingw's makes one backslash of
+    // the two that begin "\\server\share\" and "\\?\".
+    return fullPath(path);
+}
+
 InputFile::~InputFile() {
     if (mHandle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(mHandle));

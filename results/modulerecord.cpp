@@ -97,7 +97,7 @@ FileDigest fileDigest(const std::string& path) {
 }
 
 std::string absoluteClean(const std::string& path) {
-    return os::fromPath(os::toPath(os::fullPath(path)).lexically_normal());
+    return os::resolvedPath(path);
 }
 
 void refuseAModuleWithoutSamples(const ConversionResult& result, const std::string& templatePath,

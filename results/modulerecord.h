@@ -56,7 +56,8 @@ struct FileDigest {
 // "Cannot open file ...".
 FileDigest fileDigest(const std::string& path);
 
-// `path` as an absolute path without "." and ".." parts.
+// The absolute path of the file `path` leads to, resolved on disk as the
+// loads and saves resolve it (os::resolvedPath): what the record names.
 std::string absoluteClean(const std::string& path);
 
 // Throws UserError when `result` would write a module without a single
