@@ -19,14 +19,17 @@ std::string quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-// A cell as the spreadsheet reads it back.
+// A cell as the spreadsheet reads it back. Every "\x" in it begins an
+// escape: a backslash that "x" follows in the text is itself written
+// "\x5c", so that a name holding "\x0a" is not read as a line break.
 std::string cell(std::string_view text) {
     std::string shown;
     bool quote = false;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t length = c >= 0x80 ? utf8Length(text, i) : 1;
-        if (c < 0x20 || c == 0x7F || length == 0) {
+        const bool startsAnEscape = c == '\\' && i + 1 < text.size() && text[i + 1] == 'x';
+        if (c < 0x20 || c == 0x7F || length == 0 || startsAnEscape) {
             shown += "\\x";
             shown += kHex[c >> 4];
             shown += kHex[c & 0x0F];
