@@ -87,7 +87,10 @@ private:
 // Makes the folder `path` (its parent must exist), its path walked as the
 // save walks a file's (common/safefile.h: links in shared sticky folders).
 // Returns 0 when it was made or a folder of that name was there already, or
-// the error (POSIX: ENOTDIR where a file of another kind has the name).
+// the error (POSIX: ENOTDIR where a file of another kind has the name;
+// Windows: ERROR_INVALID_NAME for a name ending in "." or " ", which the
+// system would drop, so that the files saved into it would be looked for
+// where there is no folder).
 ErrorCode makeFolder(const std::string& path);
 
 // The SHA-256 digest of a run of bytes given piece by piece: on POSIX
@@ -256,6 +259,14 @@ std::string nameAsCompared(std::string_view name);
 // Whether the system keeps the device names (CON, PRN, AUX, NUL, COM1,
 // LPT1, ...) in every folder, whatever the extension: Windows does.
 bool reservesDeviceNames() noexcept;
+
+// Whether `path` leads to something that is not a file or a folder on a
+// disk: on Windows where it, or else the nearest existing folder on its way,
+// opens as a device, a pipe or a console (a drive letter given to a device,
+// a link to one). The text of the path is not looked at (windowsDevicePath
+// in common/devicename.h does that). Always false on POSIX, where a save
+// writes a device in place on purpose (/dev/stdout).
+bool leadsToDevice(const std::string& path);
 
 // The error the save (saveFile) would fail with for `path` before it wrote
 // anything, seen without writing: the folder missing or not a folder, a

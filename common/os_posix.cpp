@@ -1004,6 +1004,10 @@ bool reservesDeviceNames() noexcept {
     return false;
 }
 
+bool leadsToDevice(const std::string&) {
+    return false;
+}
+
 ErrorCode saveTargetError(const std::string& path) {
     // The path is walked as the save walks it, so that what is seen here is
     // what the save would meet.

@@ -452,6 +452,15 @@ ErrorCode InputFile::stamp(FileStamp& into) const {
 
 ErrorCode makeFolder(const std::string& path) {
     const std::wstring name = wide(path);
+    // CreateDirectoryW drops the dots and blanks that end the name and makes
+    // "mods" for "mods. ", where nothing saved into "mods. \..." is found.
+    std::wstring last = name;
+    while (!last.empty() && (last.back() == L'\\' || last.back() == L'/'))
+        last.pop_back();
+    last = nameOf(last);
+    if (!last.empty() && last != L"." && last != L".." &&
+        (last.back() == L'.' || last.back() == L' '))
+        return ERROR_INVALID_NAME;
     if (CreateDirectoryW(name.c_str(), nullptr))
         return 0;
     const ErrorCode error = lastError();
@@ -731,6 +740,30 @@ std::string nameAsCompared(std::string_view name) {
 
 bool reservesDeviceNames() noexcept {
     return true;
+}
+
+bool leadsToDevice(const std::string& path) {
+    // Opening a device name would open the device (a serial port, say).
+    if (windowsDeviceName(path))
+        return false;
+    std::wstring at = wide(fullPath(path));
+    for (;;) {
+        Handle file(CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (file.valid())
+            return GetFileType(file.h) != FILE_TYPE_DISK;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return false;
+        // Not there yet: the folder it would be made in.
+        while (!at.empty() && (at.back() == L'\\' || at.back() == L'/'))
+            at.pop_back();
+        const std::wstring up = folderOf(at);
+        if (up.empty() || up.size() >= at.size())
+            return false;
+        at = up;
+    }
 }
 
 ErrorCode saveTargetError(const std::string& path) {

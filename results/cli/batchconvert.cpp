@@ -204,7 +204,7 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         std::string named = folder;
         while (named.size() > 1 && (named.back() == '/' || named.back() == '\\'))
             named.pop_back();
-        if (const std::optional<std::string> refusal = deviceNameRefusal(named))
+        if (const std::optional<std::string> refusal = folderNameRefusal(named))
             throw UsageError{
                 "folder modułów wszystkich punktów: " + *refusal + "; niczego nie zapisano", false};
         const AllPointsResult all = convertAllPoints(
