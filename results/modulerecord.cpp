@@ -164,13 +164,17 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
 
+    // Resolved on disk once: a walk of each path for each row would cost
+    // more than the row.
+    const std::string resultsCell = absoluteClean(resultsPath);
+    const std::string templateCell = absoluteClean(templatePath);
     const auto rowOf = [&](int point) {
         ManifestRow row;
         row.point = point;
-        row.results = absoluteClean(resultsPath);
+        row.results = resultsCell;
         row.resultsSize = index.size;
         row.resultsSha256 = resultsSha256;
-        row.moduleTemplate = absoluteClean(templatePath);
+        row.moduleTemplate = templateCell;
         row.templateSha256 = moduleTemplate.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
         return row;
