@@ -261,11 +261,11 @@ std::string nameAsCompared(std::string_view name);
 bool reservesDeviceNames() noexcept;
 
 // Whether `path` leads to something that is not a file or a folder on a
-// disk: on Windows where it, or else the nearest existing folder on its way,
-// opens as a device, a pipe or a console (a drive letter given to a device,
-// a link to one). The text of the path is not looked at (windowsDevicePath
-// in common/devicename.h does that). Always false on POSIX, where a save
-// writes a device in place on purpose (/dev/stdout).
+// disk: on Windows where what it names opens as a device, a pipe or a
+// console (a link to one, a drive letter given to one); false for a name
+// that leads to nothing yet. The text of the path is not looked at
+// (windowsDevicePath in common/devicename.h does that). Always false on
+// POSIX, where a save writes a device in place on purpose (/dev/stdout).
 bool leadsToDevice(const std::string& path);
 
 // The error the save (saveFile) would fail with for `path` before it wrote

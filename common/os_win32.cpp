@@ -746,24 +746,12 @@ bool leadsToDevice(const std::string& path) {
     // Opening a device name would open the device (a serial port, say).
     if (windowsDeviceName(path))
         return false;
-    std::wstring at = wide(fullPath(path));
-    for (;;) {
-        Handle file(CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (file.valid())
-            return GetFileType(file.h) != FILE_TYPE_DISK;
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            return false;
-        // Not there yet: the folder it would be made in.
-        while (!at.empty() && (at.back() == L'\\' || at.back() == L'/'))
-            at.pop_back();
-        const std::wstring up = folderOf(at);
-        if (up.empty() || up.size() >= at.size())
-            return false;
-        at = up;
-    }
+    // One look at the name itself, as every output of a run of many
+    // thousand modules passes here.
+    Handle file(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() && GetFileType(file.h) != FILE_TYPE_DISK;
 }
 
 ErrorCode saveTargetError(const std::string& path) {
