@@ -41,15 +41,58 @@ std::optional<std::string> windowsDeviceName(std::string_view path) {
     return std::nullopt;
 }
 
+bool windowsDevicePath(std::string_view path) {
+    const auto separator = [&](std::size_t at) {
+        return at < path.size() && (path[at] == '\\' || path[at] == '/');
+    };
+    if (path.size() < 4 || !separator(3))
+        return false;
+    const bool device = separator(0) && separator(1) && path[2] == '.';
+    const bool native = (separator(0) && separator(1) && path[2] == '?') ||
+                        (separator(0) && path[1] == '?' && path[2] == '?');
+    if (device)
+        return true;
+    if (!native)
+        return false;
+    std::string rest;
+    for (const char c : path.substr(4, path.find_first_of("\\/", 4) - 4))
+        rest += upper(c);
+    const bool drive = rest.size() == 2 && rest[0] >= 'A' && rest[0] <= 'Z' && rest[1] == ':';
+    return !drive && rest != "UNC" && !(rest.starts_with("VOLUME{") && rest.ends_with("}"));
+}
+
 std::optional<std::string> deviceNameRefusal(const std::string& path) {
     if (!os::reservesDeviceNames())
         return std::nullopt;
-    const std::optional<std::string> device = windowsDeviceName(path);
-    if (!device)
+    if (const std::optional<std::string> device = windowsDeviceName(path)) {
+        const std::string name = path.substr(path.find_last_of("\\/") + 1);
+        return "nazwa '" + name + "' oznacza w systemie Windows urządzenie " + *device +
+               ", a nie plik (Windows zastrzega ją w każdym folderze i z każdym rozszerzeniem)";
+    }
+    if (windowsDevicePath(path) || os::leadsToDevice(path))
+        return "ścieżka '" + path + "' oznacza w systemie Windows urządzenie, a nie plik";
+    return std::nullopt;
+}
+
+std::optional<std::string> folderNameRefusal(const std::string& path) {
+    if (std::optional<std::string> refusal = deviceNameRefusal(path))
+        return refusal;
+    if (!os::reservesDeviceNames())
         return std::nullopt;
-    const std::string name = path.substr(path.find_last_of("\\/") + 1);
-    return "nazwa '" + name + "' oznacza w systemie Windows urządzenie " + *device +
-           ", a nie plik (Windows zastrzega ją w każdym folderze i z każdym rozszerzeniem)";
+    const std::size_t end = path.find_last_not_of("\\/");
+    if (end == std::string::npos)
+        return std::nullopt;
+    const std::size_t begin = path.find_last_of("\\/:", end) + 1;
+    const std::string name = path.substr(begin, end + 1 - begin);
+    if (name == "." || name == ".." || (name.back() != '.' && name.back() != ' '))
+        return std::nullopt;
+    std::string kept = name;
+    while (!kept.empty() && (kept.back() == '.' || kept.back() == ' '))
+        kept.pop_back();
+    return "nazwa '" + name +
+           "' kończy się kropką lub spacją, które Windows pomija w nazwie folderu (folder "
+           "nazywałby się '" +
+           kept + "')";
 }
 
 void refuseDeviceName(const std::string& path) {

@@ -16,10 +16,26 @@
 // the name, and a ":" after the name (a stream, "COM1:") ends it.
 std::optional<std::string> windowsDeviceName(std::string_view path);
 
-// Why `path` cannot name a file on this system, in Polish: "nazwa 'aux.mod'
-// oznacza w systemie Windows urządzenie AUX ..."; empty when it can (always
-// on a system without device names, where these are ordinary names).
+// Whether `path` is written in a form that reaches Windows's device
+// namespace rather than a file on a drive or a share: "\\.\..." (any
+// device: "\\.\PhysicalDrive0", "\\.\pipe\x", even "\\.\C:\..."), and a
+// "\\?\" or "\??\" path that goes on with neither a drive letter, "UNC\"
+// nor "Volume{...}" ("\\?\GLOBALROOT\Device\Null"). Either separator. The
+// rules alone, the same on every system.
+bool windowsDevicePath(std::string_view path);
+
+// Why `path` cannot name a file to be written on this system, in Polish:
+// "nazwa 'aux.mod' oznacza w systemie Windows urządzenie AUX ...", or for a
+// device path (windowsDevicePath) or one that leads to a device
+// (os::leadsToDevice) "ścieżka '...' oznacza w systemie Windows urządzenie,
+// a nie plik"; empty when it can (always on a system without device names,
+// where these are ordinary names and a save writes a device in place).
 std::optional<std::string> deviceNameRefusal(const std::string& path);
+
+// As deviceNameRefusal, for a folder to be made: also a last part ending in
+// "." or " ", which Windows drops from the name ("mods. " would be made as
+// "mods"). Empty where the folder can be made under that name.
+std::optional<std::string> folderNameRefusal(const std::string& path);
 
 // Throws UserError "Nie można zapisać pliku \"<full path>\": <why>" when
 // deviceNameRefusal gives a reason: the check a save chosen in a dialog

@@ -40,6 +40,16 @@ std::string errorText(ErrorCode code);
 // POSIX; on Windows the system's full path, "C:\...").
 std::string fullPath(const std::string& path);
 
+// The absolute path of the file `path` leads to, as the loads and saves
+// find it. POSIX: walked as they walk it, every link and ".." followed on
+// disk, so that the path names the file itself ("work/link/../FT01.F85"
+// with work/link -> ../real/sub is ".../real/FT01.F85"); a name still to be
+// made is the path of its nearest existing folder so resolved, then the rest
+// of the name. Windows: the system's full path (fullPath), which resolves
+// ".." as the system does when it opens the file and keeps the
+// "\\server\share\" and "\\?\" forms.
+std::string resolvedPath(const std::string& path);
+
 struct FileStamp;
 
 // A file open for reading, in binary mode. Opening never waits and refuses
@@ -77,7 +87,10 @@ private:
 // Makes the folder `path` (its parent must exist), its path walked as the
 // save walks a file's (common/safefile.h: links in shared sticky folders).
 // Returns 0 when it was made or a folder of that name was there already, or
-// the error (POSIX: ENOTDIR where a file of another kind has the name).
+// the error (POSIX: ENOTDIR where a file of another kind has the name;
+// Windows: ERROR_INVALID_NAME for a name ending in "." or " ", which the
+// system would drop, so that the files saved into it would be looked for
+// where there is no folder).
 ErrorCode makeFolder(const std::string& path);
 
 // The SHA-256 digest of a run of bytes given piece by piece: on POSIX
@@ -339,6 +352,14 @@ std::string nameAsCompared(std::string_view name);
 // Whether the system keeps the device names (CON, PRN, AUX, NUL, COM1,
 // LPT1, ...) in every folder, whatever the extension: Windows does.
 bool reservesDeviceNames() noexcept;
+
+// Whether `path` leads to something that is not a file or a folder on a
+// disk: on Windows where what it names opens as a device, a pipe or a
+// console (a link to one, a drive letter given to one); false for a name
+// that leads to nothing yet. The text of the path is not looked at
+// (windowsDevicePath in common/devicename.h does that). Always false on
+// POSIX, where a save writes a device in place on purpose (/dev/stdout).
+bool leadsToDevice(const std::string& path);
 
 // The error the save (saveFile) would fail with for `path` before it wrote
 // anything, seen without writing: the folder missing or not a folder, a

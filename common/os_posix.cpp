@@ -637,6 +637,24 @@ int placeOfOpenFile(Place& place) {
     return 0;
 }
 
+// The kernel's name of an open file or folder; empty when it has none that
+// leads back to it (removed meanwhile, or not on a file system: a pipe).
+std::string nameOfOpen(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_nlink == 0)
+        return {};
+    for (std::size_t size = PATH_MAX;; size *= 2) {
+        std::string name(size, '\0');
+        const ssize_t n = ::readlink(descriptorPath(fd).c_str(), name.data(), name.size());
+        if (n <= 0)
+            return {};
+        if (static_cast<std::size_t>(n) < name.size()) {
+            name.resize(static_cast<std::size_t>(n));
+            return name.front() == '/' ? name : std::string();
+        }
+    }
+}
+
 os::FileIdentity identityOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -697,6 +715,35 @@ std::string fullPath(const std::string& path) {
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir + path;
+}
+
+std::string resolvedPath(const std::string& path) {
+    // Walked as a save walks it: an existing file is found as a load finds
+    // it, and a link to nothing at the end is the place the save would take.
+    Place place;
+    if (walk(path, Walk::Save, place) == 0) {
+        if (place.object.valid()) {
+            if (std::string name = nameOfOpen(place.object.get()); !name.empty())
+                return name;
+        } else if (const std::string folder = nameOfOpen(place.dir.get()); !folder.empty()) {
+            if (place.name == ".")
+                return folder;
+            return (folder == "/" ? "" : folder) + "/" + place.name;
+        }
+    }
+    // A folder on the way is missing (or its name is out of reach): the
+    // folder before the last part resolved, then that part as given.
+    std::string given = path;
+    while (given.size() > 1 && given.back() == '/')
+        given.pop_back();
+    const std::size_t slash = given.rfind('/');
+    const std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+    const std::string parent =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : given.substr(0, slash));
+    if (name.empty() || name == "." || name == ".." || parent == given)
+        return fullPath(path);
+    const std::string folder = resolvedPath(parent);
+    return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
 InputFile::~InputFile() {
@@ -980,6 +1027,10 @@ std::string nameAsCompared(std::string_view name) {
 }
 
 bool reservesDeviceNames() noexcept {
+    return false;
+}
+
+bool leadsToDevice(const std::string&) {
     return false;
 }
 

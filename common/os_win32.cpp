@@ -390,6 +390,12 @@ std::string fullPath(const std::string& path) {
     }
 }
 
+std::string resolvedPath(const std::string& path) {
+    // Not std::filesystem's lexically_normal: mingw's makes one backslash of
+    // the two that begin "\\server\share\" and "\\?\".
+    return fullPath(path);
+}
+
 InputFile::~InputFile() {
     if (mHandle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(mHandle));
@@ -448,6 +454,15 @@ ErrorCode InputFile::stamp(FileStamp& into) const {
 
 ErrorCode makeFolder(const std::string& path) {
     const std::wstring name = wide(path);
+    // CreateDirectoryW drops the dots and blanks that end the name and makes
+    // "mods" for "mods. ", where nothing saved into "mods. \..." is found.
+    std::wstring last = name;
+    while (!last.empty() && (last.back() == L'\\' || last.back() == L'/'))
+        last.pop_back();
+    last = nameOf(last);
+    if (!last.empty() && last != L"." && last != L".." &&
+        (last.back() == L'.' || last.back() == L' '))
+        return ERROR_INVALID_NAME;
     if (CreateDirectoryW(name.c_str(), nullptr))
         return 0;
     const ErrorCode error = lastError();
@@ -736,6 +751,18 @@ std::string nameAsCompared(std::string_view name) {
 
 bool reservesDeviceNames() noexcept {
     return true;
+}
+
+bool leadsToDevice(const std::string& path) {
+    // Opening a device name would open the device (a serial port, say).
+    if (windowsDeviceName(path))
+        return false;
+    // One look at the name itself, as every output of a run of many
+    // thousand modules passes here.
+    Handle file(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() && GetFileType(file.h) != FILE_TYPE_DISK;
 }
 
 ErrorCode saveTargetError(const std::string& path) {

@@ -27,14 +27,17 @@ std::string inQuotes(const std::string& path) {
     return "'" + path + "'";
 }
 
-// A cell as the spreadsheet reads it back.
+// A cell as the spreadsheet reads it back. Every "\x" in it begins an
+// escape: a backslash that "x" follows in the text is itself written
+// "\x5c", so that a name holding "\x0a" is not read as a line break.
 std::string cell(std::string_view text) {
     std::string shown;
     bool quote = false;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t length = c >= 0x80 ? utf8Length(text, i) : 1;
-        if (c < 0x20 || c == 0x7F || length == 0) {
+        const bool startsAnEscape = c == '\\' && i + 1 < text.size() && text[i + 1] == 'x';
+        if (c < 0x20 || c == 0x7F || length == 0 || startsAnEscape) {
             shown += "\\x";
             shown += kHex[c >> 4];
             shown += kHex[c & 0x0F];
@@ -105,7 +108,7 @@ FileDigest fileDigest(const std::string& path) {
 }
 
 std::string absoluteClean(const std::string& path) {
-    return os::fromPath(os::toPath(os::fullPath(path)).lexically_normal());
+    return os::resolvedPath(path);
 }
 
 void refuseAModuleWithoutSamples(const ConversionResult& result, const std::string& templatePath,
@@ -395,7 +398,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         std::string named = folder;
         while (named.size() > 1 && (named.back() == '/' || named.back() == '\\'))
             named.pop_back();
-        if (const std::optional<std::string> refusal = deviceNameRefusal(named))
+        if (const std::optional<std::string> refusal = folderNameRefusal(named))
             throw RunRefused("folder modułów wszystkich punktów: " + *refusal +
                              "; niczego nie zapisano");
     }

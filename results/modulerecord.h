@@ -52,8 +52,9 @@ struct ManifestRow {
 // columns), CR LF after every row. A cell holding ";", a quotation mark or
 // a line break is quoted, its quotation marks doubled; control bytes and
 // bytes that are no UTF-8 (8-bit text out of a results file) are shown as
-// \xNN. The header names the columns; `version` is the program's, on every
-// row.
+// \xNN (two lower-case hexadecimal digits), and so is a backslash that "x"
+// follows ("\x5c"), so that every "\x" of a cell begins such an escape. The
+// header names the columns; `version` is the program's, on every row.
 std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view version);
 
 // SHA-256 as 64 lower-case hexadecimal digits.
@@ -67,7 +68,8 @@ struct FileDigest {
 // "Cannot open file ...".
 FileDigest fileDigest(const std::string& path);
 
-// `path` as an absolute path without "." and ".." parts.
+// The absolute path of the file `path` leads to, resolved on disk as the
+// loads and saves resolve it (os::resolvedPath): what the record names.
 std::string absoluteClean(const std::string& path);
 
 // Throws UserError when `result` would write a module without a single

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <limits>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -69,6 +70,10 @@ int pointNumber(const std::string& text) {
     int point = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, point);
+    if (error == std::errc::result_out_of_range && stop == end && text.front() != '-')
+        throw UsageError{"numer punktu w opcji '--point' jest za duży: " + inQuotes(text) +
+                         " (największy to " + std::to_string(std::numeric_limits<int>::max()) +
+                         ")"};
     if (text.empty() || error != std::errc() || stop != end || point < 1)
         throw UsageError{"numer punktu w opcji '--point' musi być liczbą całkowitą od 1 wzwyż, "
                          "a nie " +

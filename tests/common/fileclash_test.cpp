@@ -53,6 +53,49 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct DevicePathCase {
+    const char* path;
+    bool device;
+};
+
+class DevicePath : public ::testing::TestWithParam<DevicePathCase> {};
+
+TEST_P(DevicePath, FollowsTheWindowsRules) {
+    EXPECT_EQ(windowsDevicePath(GetParam().path), GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DevicePath,
+    ::testing::Values(DevicePathCase{"\\\\.\\PhysicalDrive0", true},
+                      DevicePathCase{"\\\\.\\C:\\dane\\transit.mod", true},
+                      DevicePathCase{"//./pipe/x", true},
+                      DevicePathCase{"\\\\?\\GLOBALROOT\\Device\\Null", true},
+                      DevicePathCase{"\\\\?\\globalroot/Device/Null", true},
+                      DevicePathCase{"\\??\\PhysicalDrive0", true}, DevicePathCase{"\\\\?\\", true},
+                      DevicePathCase{"\\\\?\\C:\\dane\\transit.mod", false},
+                      DevicePathCase{"\\??\\c:\\dane\\transit.mod", false},
+                      DevicePathCase{"\\\\?\\UNC\\serwer\\udzial\\transit.mod", false},
+                      DevicePathCase{"\\\\?\\Volume{1b3b1146-4076-11e1-84aa-806e6f6e6963}\\a.mod",
+                                     false},
+                      DevicePathCase{"\\\\serwer\\udzial\\transit.mod", false},
+                      DevicePathCase{"C:\\dane\\transit.mod", false},
+                      DevicePathCase{"./transit.mod", false}, DevicePathCase{"", false}),
+    [](const auto& info) { return "n" + std::to_string(info.index); });
+
+TEST(DeviceNameRefusal, ForAFolderAlsoATrailingDotOrBlankWhereTheSystemDropsThem) {
+    const std::optional<std::string> refusal = folderNameRefusal("wyniki\\mods. \\");
+    if (os::reservesDeviceNames())
+        EXPECT_EQ(refusal, "nazwa 'mods. ' kończy się kropką lub spacją, które Windows pomija w "
+                           "nazwie folderu (folder nazywałby się 'mods')");
+    else
+        EXPECT_EQ(refusal, std::nullopt);
+    EXPECT_EQ(folderNameRefusal("wyniki/.."), std::nullopt);
+    EXPECT_EQ(folderNameRefusal("wyniki/mods.d"), std::nullopt);
+    // A file keeps its name: the system writes it without them, as any
+    // program's.
+    EXPECT_EQ(deviceNameRefusal("wyniki/transit.mod."), std::nullopt);
+}
+
 TEST(DeviceNameRefusal, OnlyWhereTheSystemKeepsTheNames) {
     const std::optional<std::string> refusal = deviceNameRefusal("wyniki/Aux.mod");
     if (os::reservesDeviceNames())

@@ -4,6 +4,7 @@
 
 #include "common/fileerror.h"
 #include "common/linelist.h"
+#include "common/os.h"
 #include "common/safefile.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/filetest.h"
@@ -151,6 +152,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TrailingSlashCase>& info) {
         return std::string(info.param.name);
     });
+
+// work/link -> ../real/sub: the kernel takes ".." after the link from
+// real/sub, so "link/../x" is real/x, not the work/x its text suggests
+// (which exists too, to be named by mistake).
+struct ResolvedCase {
+    const char* name;
+    const char* given; // from inside work/
+    const char* found; // under the scratch folder
+};
+
+void PrintTo(const ResolvedCase& c, std::ostream* os) {
+    *os << c.given;
+}
+
+class AResolvedPath : public FileTest, public testing::WithParamInterface<ResolvedCase> {};
+
+TEST_P(AResolvedPath, NamesTheFileTheWalkReaches) {
+    writeFileIn("work/FT01.F85", "decoy");
+    writeFileIn("real/FT01.F85", "read");
+    writeFileIn("real/sub/inside.mod", "");
+    fs::create_directory_symlink("../real/sub", mDir / "work/link");
+    fs::create_symlink("link/../FT01.F85", mDir / "work/chain.F85");
+    fs::create_symlink("nowhere/new.mod", mDir / "work/dangling");
+    fs::current_path(mDir / "work");
+    const std::string scratch = fs::canonical(mDir).string();
+    EXPECT_EQ(os::resolvedPath(GetParam().given), scratch + "/" + GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AResolvedPath,
+    testing::Values(ResolvedCase{"UpFromALinkedFolder", "link/../FT01.F85", "real/FT01.F85"},
+                    ResolvedCase{"ThroughALinkToAFile", "chain.F85", "real/FT01.F85"},
+                    ResolvedCase{"DotsOnTheWay", "./link/./inside.mod", "real/sub/inside.mod"},
+                    ResolvedCase{"AFolder", "link/../", "real"},
+                    ResolvedCase{"ANewFileInAnExistingFolder", "link/../new.mod", "real/new.mod"},
+                    ResolvedCase{"ANewFileInFoldersStillToBeMade",
+                                 "link/../brak/punkt-001/transit.mod",
+                                 "real/brak/punkt-001/transit.mod"},
+                    // The save replaces a link to nothing by its file.
+                    ResolvedCase{"ALinkToNothing", "dangling", "work/dangling"}),
+    [](const testing::TestParamInfo<ResolvedCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemErrorText, DropsTrailingFullStopsBlanksAndBreaks) {
     EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");

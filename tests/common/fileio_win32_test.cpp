@@ -82,6 +82,16 @@ TEST(FullPath, IsTheSystemsFullPath) {
     EXPECT_EQ(os::fullPath("C:/dane/../wyniki/FT01.F85"), "C:\\wyniki\\FT01.F85");
 }
 
+TEST_F(FileTest, AFolderWhoseNameEndsInADotOrABlankIsNotMadeUnderAnotherName) {
+    for (const char* name : {"mods. ", "mods.", "mods ", "mods. \\"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(os::makeFolder(path(name)), ERROR_INVALID_NAME);
+        EXPECT_EQ(entries(), 0u);
+    }
+    EXPECT_EQ(os::makeFolder(path("mods")), 0);
+    EXPECT_EQ(os::makeFolder(path("mods\\..")), 0);
+}
+
 TEST(SystemErrorText, IsTheSystemsMessageWithoutItsEnding) {
     for (const DWORD code :
          {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION}) {

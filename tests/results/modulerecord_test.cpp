@@ -289,4 +289,35 @@ TEST(ManifestCsv, QuotesWhatASpreadsheetWouldSplitAndShowsForeignBytes) {
                     "'\\x01\\xb9' is not a valid integer value\r\n");
 }
 
+// Every "\x" of a cell begins an escape, so that no two names give one
+// cell: a literal backslash before "x" is escaped too.
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class ACellEscape : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(ACellEscape, CannotBeTakenForAnotherName) {
+    ManifestRow row;
+    row.point = 1;
+    row.results = GetParam().text;
+    const std::string csv = manifestCsv({row}, "v");
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), "1;" + GetParam().shown + ";0;;;;0;0;;;v;\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ACellEscape,
+    testing::Values(
+        EscapeCase{"ALineBreak", "/a/new\nline.F85", "/a/new\\x0aline.F85"},
+        EscapeCase{"ALiteralEscape", "/a/back\\x0aslash.F85", "/a/back\\x5cx0aslash.F85"},
+        EscapeCase{"ABackslashBeforeAnEscape", std::string("/a/b\\\x01", 6), "/a/b\\\\x01"},
+        EscapeCase{"TwoBackslashesBeforeX", "/a/\\\\x", "/a/\\\\x5cx"},
+        EscapeCase{"AWindowsFolderBeginningWithX", "C:\\dane\\xyz\\FT01.F85",
+                   "C:\\dane\\x5cxyz\\FT01.F85"},
+        EscapeCase{"ABackslashAtTheEnd", "C:\\dane\\", "C:\\dane\\"},
+        EscapeCase{"AByteThatIsNoUtf8", "/a/\xb9x.F85", "/a/\\xb9x.F85"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
 } // namespace

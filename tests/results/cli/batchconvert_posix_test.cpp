@@ -3,6 +3,7 @@
 // child process, links and bind mounts to the files of a run, and names
 // that only Windows keeps for devices.
 
+#include "results/modulerecord.h"
 #include "tests/results/cli/batchconvertfixture.h"
 #include "tests/support/childprocess.h"
 
@@ -196,6 +197,75 @@ TEST(VelunorConvert, AClosedStandardOutputEndsWithStatusOneNotASignal) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
+
+// The record names the files that were read and written. With
+// work/link -> ../real/sub, the kernel takes ".." after the link from
+// real/sub: "link/../FT01.F85" is real/FT01.F85, while work/FT01.F85 (a
+// file of other bytes) is what the text alone would suggest.
+struct RecordedPathCase {
+    const char* name;
+    std::vector<std::string> args; // run in work/
+    const char* record;            // where the record is, under the scratch folder
+    const char* module;            // the first row's module
+};
+
+void PrintTo(const RecordedPathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ARecordThroughALink : public BatchConvert,
+                            public testing::WithParamInterface<RecordedPathCase> {};
+
+TEST_P(ARecordThroughALink, NamesTheFilesReadAndWritten) {
+    writeCase("real", threePoints());
+    writeFileBytes(path("work/FT01.F85"), kMarker + "\r\n" + valueLine("     1") + "\r\n");
+    writeFileBytes(path("work/pusty.mod"), templateText(25));
+    fs::create_directories(mDir / "real/sub");
+    fs::create_directory_symlink("../real/sub", mDir / "work/link");
+    fs::current_path(mDir / "work");
+    const RecordedPathCase& c = GetParam();
+
+    ASSERT_EQ(run(c.args), 0) << mErr.str();
+    const std::string scratch = fs::canonical(mDir).string();
+    const std::string record = readFileBytes(mDir / c.record);
+    const std::size_t row = record.find("\r\n1;");
+    ASSERT_NE(row, std::string::npos) << record;
+    const std::string line = record.substr(row + 2, record.find("\r\n", row + 2) - row - 2);
+    std::vector<std::string> cells;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = line.find(';', from);
+        cells.push_back(line.substr(from, to - from));
+        if (to == std::string::npos)
+            break;
+        from = to + 1;
+    }
+    ASSERT_GE(cells.size(), 10u) << record;
+    EXPECT_EQ(cells[1], scratch + "/real/FT01.F85");
+    EXPECT_EQ(cells[3], sha256Hex(threePoints()));
+    EXPECT_EQ(cells[4], scratch + "/real/pusty.mod");
+    EXPECT_EQ(cells[5], sha256Hex(templateText(20)));
+    EXPECT_EQ(cells[8], scratch + "/" + c.module);
+    EXPECT_EQ(cells[9], sha256Hex(readFileBytes(cells[8])));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ARecordThroughALink,
+    testing::Values(RecordedPathCase{"AllPointsOfAResultsFileUpFromALink",
+                                     {"--all-points", "out", "link/../FT01.F85"},
+                                     "work/out/manifest.csv",
+                                     "work/out/punkt-001/transit.mod"},
+                    RecordedPathCase{"AllPointsIntoAFolderUpFromALink",
+                                     {"--all-points", "link/../out", "../real/FT01.F85"},
+                                     "real/out/manifest.csv",
+                                     "real/out/punkt-001/transit.mod"},
+                    RecordedPathCase{"OneModuleWithItsRecord",
+                                     {"--manifest", "link/../zapis.csv", "--output",
+                                      "link/../m.mod", "link/../FT01.F85"},
+                                     "real/zapis.csv",
+                                     "real/m.mod"}),
+    [](const testing::TestParamInfo<RecordedPathCase>& info) {
+        return std::string(info.param.name);
+    });
 
 #if !defined(__SANITIZE_ADDRESS__)
 

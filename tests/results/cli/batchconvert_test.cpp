@@ -344,8 +344,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PointNegative", {"--point=-2", "FT01.F85"}, "od 1 wzwyż, a nie '-2'"},
         UsageCase{"PointNotANumber", {"--point=3a", "FT01.F85"}, "od 1 wzwyż, a nie '3a'"},
         UsageCase{"PointSigned", {"--point", "+3", "FT01.F85"}, "od 1 wzwyż, a nie '+3'"},
-        UsageCase{
-            "PointPastTheIntegers", {"--point", "99999999999", "FT01.F85"}, "a nie '99999999999'"},
+        UsageCase{"PointPastTheIntegers",
+                  {"--point", "99999999999", "FT01.F85"},
+                  "numer punktu w opcji '--point' jest za duży: '99999999999' (największy to "
+                  "2147483647)"},
+        UsageCase{"PointOnePastTheLargest",
+                  {"--point=2147483648", "FT01.F85"},
+                  "jest za duży: '2147483648'"},
+        UsageCase{"PointPastTheNegatives",
+                  {"--point=-2147483649", "FT01.F85"},
+                  "od 1 wzwyż, a nie '-2147483649'"},
         UsageCase{"PointEmpty", {"--point=", "FT01.F85"}, "od 1 wzwyż, a nie ''"},
         UsageCase{"PointMissing", {"FT01.F85", "--point"}, "wymaga numeru punktu"},
         UsageCase{"AllPointsWithTwoFiles",

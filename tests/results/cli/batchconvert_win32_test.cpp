@@ -10,10 +10,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +166,161 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--output", "podfolder\\Aux.Mod", "FT01.F85"},
                       std::vector<std::string>{"--all-points", "AUX", "FT01.F85"},
                       std::vector<std::string>{"--all-points", "moduly\\Com1.d\\", "FT01.F85"}));
+
+// A path into the device namespace, or one whose target is no file on a
+// disk, reaches a device whatever its last name: refused as an output,
+// while an input keeps the message of a file that cannot be read.
+class DevicePathOutput : public WindowsConvert,
+                         public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(DevicePathOutput, IsRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::string> before = contents();
+    EXPECT_EQ(run(GetParam()), 2);
+    EXPECT_EQ(mOut.str(), "");
+    EXPECT_NE(mErr.str().find("' oznacza w systemie Windows urządzenie, a nie plik; niczego nie "
+                              "zapisano\n"),
+              std::string::npos)
+        << mErr.str();
+    EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DevicePathOutput,
+    ::testing::Values(
+        std::vector<std::string>{"--output", "\\\\?\\GLOBALROOT\\Device\\Null", "FT01.F85"},
+        std::vector<std::string>{"--output", "//?/globalroot/Device/Null", "FT01.F85"},
+        std::vector<std::string>{"--output", "\\\\.\\PhysicalDrive0", "FT01.F85"},
+        std::vector<std::string>{"--samples", "\\\\.\\pipe\\velunor", "FT01.F85"},
+        std::vector<std::string>{"--manifest", "\\??\\PhysicalDrive0", "FT01.F85"},
+        std::vector<std::string>{"--all-points", "\\\\?\\GLOBALROOT\\Device\\Null\\", "FT01.F85"}));
+
+TEST_F(WindowsConvert, APathWhoseTargetIsADeviceIsRefusedAsAnOutputOnly) {
+    // Wine's drive Z: is the root of the Linux system, where /dev/null is a
+    // character device.
+    if (!fs::is_directory(L"Z:\\dev"))
+        GTEST_SKIP() << "no drive Z: leads to the Linux root (not under Wine)";
+    const std::vector<std::string> before = contents();
+    EXPECT_EQ(run({"--output", "Z:\\dev\\null", "FT01.F85"}), 2);
+    EXPECT_EQ(mErr.str(), "velunor-convert: moduł dla 'FT01.F85': ścieżka 'Z:\\dev\\null' "
+                          "oznacza w systemie Windows urządzenie, a nie plik; niczego nie "
+                          "zapisano\n");
+    EXPECT_EQ(run({"--output", "Z:\\dev\\nowy\\..\\null", "FT01.F85"}), 2);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(run({"--template", "Z:\\dev\\null", "FT01.F85"}), 1);
+    EXPECT_EQ(mErr.str().rfind("FT01.F85: Cannot open file \"Z:\\dev\\null\". ", 0), 0u)
+        << mErr.str();
+}
+
+// Windows drops the dots and blanks that end a folder's name: the folder
+// would be made under another name than the files saved into it.
+class AFolderNameEndingInADotOrABlank
+    : public WindowsConvert,
+      public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+TEST_P(AFolderNameEndingInADotOrABlank, IsRefusedBeforeAnythingIsMade) {
+    const std::vector<std::string> before = contents();
+    EXPECT_EQ(run({"--all-points", GetParam().first, "FT01.F85"}), 2);
+    EXPECT_EQ(mErr.str(), "velunor-convert: folder modułów wszystkich punktów: " +
+                              GetParam().second + "; niczego nie zapisano\n");
+    EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AFolderNameEndingInADotOrABlank,
+    ::testing::Values(
+        std::pair<std::string, std::string>{"mods. ", "nazwa 'mods. ' kończy się kropką lub "
+                                                      "spacją, które Windows pomija w nazwie "
+                                                      "folderu (folder nazywałby się 'mods')"},
+        std::pair<std::string, std::string>{"moduly\\mods.\\",
+                                            "nazwa 'mods.' kończy się kropką lub spacją, które "
+                                            "Windows pomija w nazwie folderu (folder nazywałby "
+                                            "się 'mods')"},
+        std::pair<std::string, std::string>{"mods ", "nazwa 'mods ' kończy się kropką lub "
+                                                     "spacją, które Windows pomija w nazwie "
+                                                     "folderu (folder nazywałby się 'mods')"}));
+
+// Wine's network shares: the folder dosdevices\unc\SERVER\SHARE of its
+// prefix is \\SERVER\SHARE. Every path of the record and of the messages
+// keeps its "\\server\share" or "\\?\" form.
+class NetworkAndLongPaths : public WindowsConvert,
+                            public ::testing::WithParamInterface<std::vector<std::string>> {
+protected:
+    void SetUp() override {
+        WindowsConvert::SetUp();
+        const char* prefix = std::getenv("WINEPREFIX");
+        if (prefix == nullptr ||
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr)
+            GTEST_SKIP() << "not under Wine with a prefix of its own: no share to make";
+        mServer = "velunor" + std::to_string(GetCurrentProcessId());
+        mShareRoot =
+            (os::toPath(std::string("Z:") + prefix) / "dosdevices" / "unc" / os::toPath(mServer))
+                .make_preferred();
+        writeFileBytes(mShareRoot / "udzial" / "FT01.F85", threePoints());
+        writeFileBytes(mShareRoot / "udzial" / "pusty.mod", templateText(20));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!mShareRoot.empty())
+            fs::remove_all(mShareRoot, ignored);
+        WindowsConvert::TearDown();
+    }
+    // "S" stands for the server, "@" for the scratch folder.
+    std::string spelled(std::string text) const {
+        for (std::size_t at; (at = text.find("\\S\\")) != std::string::npos;)
+            text.replace(at + 1, 1, mServer);
+        if (const std::size_t at = text.find('@'); at != std::string::npos)
+            text.replace(at, 1, os::fromPath(mDir));
+        return text;
+    }
+
+    std::string mServer;
+    fs::path mShareRoot;
+};
+
+TEST_P(NetworkAndLongPaths, KeepTheirFormInTheRecordAndTheMessages) {
+    // The results file, the record, the first module.
+    const std::string results = spelled(GetParam()[0]);
+    const std::string record = spelled(GetParam()[1]);
+    const std::string module = spelled(GetParam()[2]);
+    const std::string where = record.substr(0, record.rfind('\\'));
+    const bool all = GetParam()[1].ends_with("manifest.csv");
+    const std::vector<std::string> args =
+        all ? std::vector<std::string>{"--all-points", where, results}
+            : std::vector<std::string>{"--manifest", record, "--output", module, results};
+    ASSERT_EQ(run(args), 0) << mErr.str();
+    EXPECT_NE(mOut.str().find(results + " → " + module + ": "), std::string::npos) << mOut.str();
+    EXPECT_NE(mOut.str().find("zapis konwersji: " + record), std::string::npos) << mOut.str();
+
+    const std::string text = readFileBytes(os::toPath(record));
+    const std::size_t row = text.find("\r\n1;");
+    ASSERT_NE(row, std::string::npos) << text;
+    const std::string folder = results.substr(0, results.rfind('\\') + 1);
+    const std::string line = text.substr(row + 2, text.find("\r\n", row + 2) - row - 2);
+    EXPECT_EQ(line.rfind("1;" + results + ";", 0), 0u) << line;
+    EXPECT_NE(line.find(";" + folder + "pusty.mod;"), std::string::npos) << line;
+    EXPECT_NE(line.find(";" + module + ";"), std::string::npos) << line;
+
+    // A file that is not there is named in the same form.
+    const std::string missing = folder + "brak.F85";
+    EXPECT_EQ(run({missing}), 1);
+    EXPECT_EQ(mErr.str().rfind(missing + ": Cannot open file \"" + missing + "\". ", 0), 0u)
+        << mErr.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NetworkAndLongPaths,
+    ::testing::Values(
+        std::vector<std::string>{"\\\\S\\udzial\\FT01.F85",
+                                 "\\\\S\\udzial\\wszystkie\\manifest.csv",
+                                 "\\\\S\\udzial\\wszystkie\\punkt-001\\transit.mod"},
+        std::vector<std::string>{"\\\\S\\udzial\\FT01.F85", "\\\\S\\udzial\\zapis.csv",
+                                 "\\\\S\\udzial\\m.mod"},
+        std::vector<std::string>{"\\\\?\\@\\FT01.F85", "\\\\?\\@\\zapis.csv", "\\\\?\\@\\m.mod"},
+        std::vector<std::string>{"\\\\?\\@\\FT01.F85", "\\\\?\\@\\wszystkie\\manifest.csv",
+                                 "\\\\?\\@\\wszystkie\\punkt-001\\transit.mod"},
+        std::vector<std::string>{"\\\\?\\UNC\\S\\udzial\\FT01.F85",
+                                 "\\\\?\\UNC\\S\\udzial\\zapis.csv",
+                                 "\\\\?\\UNC\\S\\udzial\\m.mod"}));
 
 TEST_F(WindowsConvert, TheDeviceRefusalNamesTheOutputAndTheDevice) {
     EXPECT_EQ(run({"--output", "com1.mod", "FT01.F85"}), 2);
