@@ -57,7 +57,7 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
     std::string csv = "\xEF\xBB\xBF"
                       "punkt;plik wyników;rozmiar pliku wyników (bajty);SHA-256 pliku wyników;"
                       "szablon;SHA-256 szablonu;próbki w serii;próbki w module;plik modułu;"
-                      "SHA-256 modułu;wersja programu;uwagi\r\n";
+                      "SHA-256 modułu;wersja programu;uwagi;krok czasowy [s]\r\n";
     for (const ManifestRow& row : rows) {
         const std::string cells[] = {std::to_string(row.point),
                                      cell(row.results),
@@ -70,7 +70,8 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
                                      cell(row.module),
                                      row.moduleSha256,
                                      cell(version),
-                                     cell(row.refusal)};
+                                     cell(row.refusal),
+                                     row.timeStep};
         for (std::size_t i = 0; i < std::size(cells); ++i)
             csv += (i == 0 ? "" : ";") + cells[i];
         csv += "\r\n";
@@ -148,7 +149,8 @@ AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,
                  const std::function<void(const ResultsIndex&)>& beforeWriting,
-                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint) {
+                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint,
+                 const std::string& timeStep) {
     os::Sha256 resultsHash;
     const ResultsIndex index = indexResultsFile(
         resultsPath, [&resultsHash](std::string_view chunk) { resultsHash.add(chunk); });
@@ -170,6 +172,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         row.moduleTemplate = absoluteClean(templatePath);
         row.templateSha256 = moduleTemplate.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
+        row.timeStep = timeStep;
         return row;
     };
     AllPointsResult all;

@@ -33,6 +33,8 @@ struct ManifestRow {
     std::string moduleSha256;
     // Why no module was written; empty when one was.
     std::string refusal;
+    // The series' time step in seconds as the CSV writes a fraction; empty when none.
+    std::string timeStep;
 };
 
 // The record as a file for a spreadsheet: UTF-8 with a byte-order mark
@@ -111,4 +113,5 @@ AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,
                  const std::function<void(const ResultsIndex&)>& beforeWriting = {},
-                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint = {});
+                 const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint = {},
+                 const std::string& timeStep = {});

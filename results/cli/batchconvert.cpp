@@ -8,6 +8,8 @@
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/versiontext.h"
+#include "results/atp/atpcsv.h"
+#include "results/cli/atpoutputs.h"
 #include "results/cli/options.h"
 #include "results/cli/terminaltext.h"
 #include "results/modulerecord.h"
@@ -31,6 +33,8 @@ struct Job {
     std::optional<std::string> samples;
     std::optional<std::string> manifest;
     int point = 1;
+    std::optional<std::string> comtrade;
+    std::optional<double> timeStep;
 };
 
 // A path in the one form the system prints: on Windows with "\" alone,
@@ -56,7 +60,9 @@ std::vector<Job> plan(const Options& options) {
             inSystemForm(options.outputPath.value_or(besideResults(results, kModuleFileName))),
             inSystemForm(options.samplesPath),
             inSystemForm(options.manifestPath),
-            options.point.value_or(1)};
+            options.point.value_or(1),
+            inSystemForm(options.comtradeBase),
+            options.timeStep};
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -70,6 +76,10 @@ void addFileUses(const Job& job, std::vector<FileUse>& uses) {
         uses.push_back({*job.samples, "próbki dla " + inQuotes(job.results), true, true});
     if (job.manifest)
         uses.push_back({*job.manifest, "zapis konwersji dla " + inQuotes(job.results), true});
+    for (const std::string& path :
+         job.comtrade ? std::vector{comtradeCfgPath(*job.comtrade), comtradeDatPath(*job.comtrade)}
+                      : std::vector<std::string>{})
+        uses.push_back({path, "zapis COMTRADE dla " + inQuotes(job.results), true});
     uses.push_back({job.results, "plik wyników"});
     uses.push_back({job.moduleTemplate, "szablon"});
 }
@@ -105,6 +115,15 @@ void checkOtherOutputs(const Job& job) {
     };
     check(job.samples, "próbek");
     check(job.manifest, "zapisu konwersji");
+    if (job.comtrade) {
+        check(comtradeDatPath(*job.comtrade), "zapisu COMTRADE");
+        check(comtradeCfgPath(*job.comtrade), "zapisu COMTRADE");
+    }
+}
+
+ManifestRow withTimeStep(ManifestRow row, std::optional<double> step) {
+    row.timeStep = step ? decimalCell(*step) : std::string();
+    return row;
 }
 
 // What of a job stands when a later output fails: "; moduł zapisano już do
@@ -132,12 +151,14 @@ std::string reportOf(const std::exception& error) {
 bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     std::string line;
     try {
+        const std::optional<double> step = stepOf(job.timeStep, job.moduleTemplate);
         // Every output is looked at before the first is written, so that one
         // that cannot be written leaves the others as they were.
         const ConversionResult result = convertResultFiles(
             job.results, job.moduleTemplate, job.module,
-            [&job](const ConversionResult& converted) {
+            [&job, &step](const ConversionResult& converted) {
                 refuseAModuleWithoutSamples(converted, job.moduleTemplate, job.module);
+                refuseComtradeWithoutStep(job.comtrade, step);
                 checkOtherOutputs(job);
             },
             job.point);
@@ -154,6 +175,18 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             }
         }
 
+        if (job.comtrade) {
+            try {
+                writeComtrade(job.results, job.point, *step, *job.comtrade);
+            } catch (const StreamWriteError& error) {
+                throw UserError("nie zapisano zapisu COMTRADE do " + inQuotes(*job.comtrade) +
+                                ": " + systemErrorText(error.code()) +
+                                writtenBefore(job, job.samples.has_value()));
+            } catch (const UserError& error) {
+                throw UserError("nie zapisano zapisu COMTRADE do " + inQuotes(*job.comtrade) +
+                                ": " + error.what() + writtenBefore(job, job.samples.has_value()));
+            }
+        }
         line = job.results + " → " + job.module + ": próbki w module" +
                (job.point == 1 ? "" : " (punkt " + std::to_string(job.point) + ")") + ": " +
                std::to_string(result.assignmentLines) + "; próbki punktów 1–4: ";
@@ -161,10 +194,12 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             line += (row == 0 ? "" : ", ") + std::to_string(result.samples[row].size());
         if (job.manifest) {
             try {
-                saveFileSafely(*job.manifest,
-                               manifestCsv({manifestRowOf(result, job.results, job.moduleTemplate,
-                                                          job.module)},
-                                           programVersion()));
+                saveFileSafely(
+                    *job.manifest,
+                    manifestCsv({withTimeStep(manifestRowOf(result, job.results, job.moduleTemplate,
+                                                            job.module),
+                                              step)},
+                                programVersion()));
             } catch (const StreamWriteError& error) {
                 throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
                                 ": " + systemErrorText(error.code()) +
@@ -178,6 +213,8 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             line += "; próbki CSV: " + *job.samples;
         if (job.manifest)
             line += "; zapis konwersji: " + *job.manifest;
+        if (job.comtrade)
+            line += "; COMTRADE: " + comtradeCfgPath(*job.comtrade);
         out << forTerminal(line) << '\n';
         // Not a failure: the module takes its 512 as the wizard's does, and
         // the user learns that the rest stayed out.
@@ -207,6 +244,7 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         if (const std::optional<std::string> refusal = deviceNameRefusal(named))
             throw UsageError{
                 "folder modułów wszystkich punktów: " + *refusal + "; niczego nie zapisano", false};
+        const std::optional<double> step = stepOf(options.timeStep, moduleTemplate);
         const AllPointsResult all = convertAllPoints(
             results, moduleTemplate, folder, programVersion(),
             [&](const ResultsIndex& index) {
@@ -214,7 +252,7 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                 for (std::size_t k = 1; k <= index.series.size(); ++k)
                     jobs.push_back({results, moduleTemplate,
                                     pointModulePath(folder, static_cast<int>(k)), std::nullopt,
-                                    std::nullopt, static_cast<int>(k)});
+                                    std::nullopt, static_cast<int>(k), std::nullopt, std::nullopt});
                 jobs.front().manifest = os::fromPath(os::toPath(folder) / kManifestFileName);
                 checkFileUses(jobs);
             },
@@ -235,7 +273,8 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                         moduleCutNotice(row.point, row.seriesSamples))
                     err << forTerminal(results + ": " + *notice) << '\n';
                 return true;
-            });
+            },
+            step ? decimalCell(*step) : std::string());
         for (const std::string& left : all.earlier)
             err << forTerminal(results + ": " + left +
                                " jest z wcześniejszego zapisu: ten plik wyników nie ma tego punktu")
@@ -262,6 +301,8 @@ int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std
     std::vector<Job> jobs;
     try {
         const std::optional<Options> options = parseArgs(args, out);
+        if (options && options->atpCsvPath)
+            return convertAtpCsv(*options, out, err);
         if (options && options->allPointsFolder) {
             status = convertAllPointsOf(*options, out, err);
             out.flush();
