@@ -151,7 +151,8 @@ std::string reportOf(const std::exception& error) {
 bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     std::string line;
     try {
-        const std::optional<double> step = stepOf(job.timeStep, job.moduleTemplate);
+        const std::optional<double> step =
+            job.manifest || job.comtrade ? stepOf(job.timeStep, job.moduleTemplate) : std::nullopt;
         // Every output is looked at before the first is written, so that one
         // that cannot be written leaves the others as they were.
         const ConversionResult result = convertResultFiles(
