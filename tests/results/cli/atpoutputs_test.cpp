@@ -115,6 +115,9 @@ TEST_F(TimedOutputs, AtpCsvRefusesItsOwnInputAndOtherOptions) {
     EXPECT_EQ(run({"--atp-csv", path("o.csv"), "--point", "2", path("x.pl4")}), 2);
     EXPECT_EQ(run({"--atp-csv", path("o.csv"), path("x.pl4")}), 1);
     EXPECT_NE(mErr.str().find("żadnym ze znanych układów"), std::string::npos) << mErr.str();
+    fs::create_directory(path("folder.pl4"));
+    EXPECT_EQ(run({"--atp-csv", path("o.csv"), path("folder.pl4")}), 1);
+    EXPECT_NE(mErr.str().find("Cannot open file"), std::string::npos) << mErr.str();
     EXPECT_FALSE(fs::exists(path("o.csv")));
 }
 
