@@ -68,7 +68,7 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
     std::string csv = "\xEF\xBB\xBF"
                       "punkt;plik wyników;rozmiar pliku wyników (bajty);SHA-256 pliku wyników;"
                       "szablon;SHA-256 szablonu;próbki w serii;próbki w module;plik modułu;"
-                      "SHA-256 modułu;wersja programu;uwagi\r\n";
+                      "SHA-256 modułu;wersja programu;uwagi;krok czasowy [s]\r\n";
     for (const ManifestRow& row : rows) {
         const std::string cells[] = {std::to_string(row.point),
                                      cell(row.results),
@@ -81,7 +81,8 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
                                      cell(row.module),
                                      row.moduleSha256,
                                      cell(version),
-                                     cell(row.refusal)};
+                                     cell(row.refusal),
+                                     row.timeStep};
         for (std::size_t i = 0; i < std::size(cells); ++i)
             csv += (i == 0 ? "" : ";") + cells[i];
         csv += "\r\n";
@@ -472,6 +473,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         row.moduleTemplate = templateName;
         row.templateSha256 = templateDigest.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
+        row.timeStep = options.timeStep;
         return row;
     };
     // The inputs no module may become, whatever is put on the way meanwhile.

@@ -44,6 +44,8 @@ struct ManifestRow {
     std::string moduleSha256;
     // Why no module was written; empty when one was.
     std::string refusal;
+    // The series' time step in seconds as the CSV writes a fraction; empty when none.
+    std::string timeStep;
 };
 
 // The record as a file for a spreadsheet: UTF-8 with a byte-order mark
@@ -119,6 +121,9 @@ struct AllPointsOptions {
     // Every row in AllPointsResult::rows (a file of millions of series
     // would hold them all in memory); otherwise only the refused ones.
     bool keepRows = true;
+    // The series' time step in seconds as the record writes it, empty when
+    // there is none.
+    std::string timeStep;
 };
 
 // Writes the module of every series of `resultsPath` into its own folder

@@ -7,6 +7,8 @@
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/versiontext.h"
+#include "results/atp/atpcsv.h"
+#include "results/cli/atpoutputs.h"
 #include "results/cli/options.h"
 #include "results/cli/terminaltext.h"
 #include "results/modulerecord.h"
@@ -30,6 +32,8 @@ struct Job {
     std::optional<std::string> samples;
     std::optional<std::string> manifest;
     int point = 1;
+    std::optional<std::string> comtrade;
+    std::optional<double> timeStep;
 };
 
 // A path in the one form the system prints: on Windows with "\" alone,
@@ -55,7 +59,9 @@ std::vector<Job> plan(const Options& options) {
             inSystemForm(options.outputPath.value_or(besideResults(results, kModuleFileName))),
             inSystemForm(options.samplesPath),
             inSystemForm(options.manifestPath),
-            options.point.value_or(1)};
+            options.point.value_or(1),
+            inSystemForm(options.comtradeBase),
+            options.timeStep};
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -69,6 +75,10 @@ void addFileUses(const Job& job, std::vector<FileUse>& uses) {
         uses.push_back({*job.samples, "próbki dla " + inQuotes(job.results), true, true});
     if (job.manifest)
         uses.push_back({*job.manifest, "zapis konwersji dla " + inQuotes(job.results), true});
+    for (const std::string& path :
+         job.comtrade ? std::vector{comtradeCfgPath(*job.comtrade), comtradeDatPath(*job.comtrade)}
+                      : std::vector<std::string>{})
+        uses.push_back({path, "zapis COMTRADE dla " + inQuotes(job.results), true});
     uses.push_back({job.results, "plik wyników"});
     uses.push_back({job.moduleTemplate, "szablon"});
 }
@@ -104,6 +114,15 @@ void checkOtherOutputs(const Job& job) {
     };
     check(job.samples, "próbek");
     check(job.manifest, "zapisu konwersji");
+    if (job.comtrade) {
+        check(comtradeDatPath(*job.comtrade), "zapisu COMTRADE");
+        check(comtradeCfgPath(*job.comtrade), "zapisu COMTRADE");
+    }
+}
+
+ManifestRow withTimeStep(ManifestRow row, std::optional<double> step) {
+    row.timeStep = step ? decimalCell(*step) : std::string();
+    return row;
 }
 
 // What of a job stands when a later output fails: "; moduł zapisano już do
@@ -131,12 +150,15 @@ std::string reportOf(const std::exception& error) {
 bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
     std::string line;
     try {
+        const std::optional<double> step =
+            job.manifest || job.comtrade ? stepOf(job.timeStep, job.moduleTemplate) : std::nullopt;
         // Every output is looked at before the first is written, so that one
         // that cannot be written leaves the others as they were.
         const ConversionResult result = convertResultFiles(
             job.results, job.moduleTemplate, job.module,
-            [&job](const ConversionResult& converted) {
+            [&job, &step](const ConversionResult& converted) {
                 refuseAModuleWithoutSamples(converted, job.moduleTemplate, job.module);
+                refuseComtradeWithoutStep(job.comtrade, step);
                 checkOtherOutputs(job);
             },
             job.point);
@@ -153,6 +175,18 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             }
         }
 
+        if (job.comtrade) {
+            try {
+                writeComtrade(job.results, job.point, *step, *job.comtrade);
+            } catch (const StreamWriteError& error) {
+                throw UserError("nie zapisano zapisu COMTRADE do " + inQuotes(*job.comtrade) +
+                                ": " + systemErrorText(error.code()) +
+                                writtenBefore(job, job.samples.has_value()));
+            } catch (const UserError& error) {
+                throw UserError("nie zapisano zapisu COMTRADE do " + inQuotes(*job.comtrade) +
+                                ": " + error.what() + writtenBefore(job, job.samples.has_value()));
+            }
+        }
         line = job.results + " → " + job.module + ": próbki w module" +
                (job.point == 1 ? "" : " (punkt " + std::to_string(job.point) + ")") + ": " +
                std::to_string(result.assignmentLines) + "; próbki punktów 1–4: ";
@@ -160,10 +194,12 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             line += (row == 0 ? "" : ", ") + std::to_string(result.samples[row].size());
         if (job.manifest) {
             try {
-                saveFileSafely(*job.manifest,
-                               manifestCsv({manifestRowOf(result, job.results, job.moduleTemplate,
-                                                          job.module)},
-                                           programVersion()));
+                saveFileSafely(
+                    *job.manifest,
+                    manifestCsv({withTimeStep(manifestRowOf(result, job.results, job.moduleTemplate,
+                                                            job.module),
+                                              step)},
+                                programVersion()));
             } catch (const StreamWriteError& error) {
                 throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
                                 ": " + systemErrorText(error.code()) +
@@ -177,6 +213,8 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
             line += "; próbki CSV: " + *job.samples;
         if (job.manifest)
             line += "; zapis konwersji: " + *job.manifest;
+        if (job.comtrade)
+            line += "; COMTRADE: " + comtradeCfgPath(*job.comtrade);
         out << forTerminal(line) << '\n';
         // Not a failure: the module takes its 512 as the wizard's does, and
         // the user learns that the rest stayed out.
@@ -214,6 +252,8 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         std::size_t cut = 0;
         AllPointsOptions run;
         run.keepRows = false;
+        const std::optional<double> step = stepOf(options.timeStep, moduleTemplate);
+        run.timeStep = step ? decimalCell(*step) : std::string();
         const AllPointsResult all = convertAllPoints(
             results, moduleTemplate, folder, programVersion(), {},
             [&](const ManifestRow& row, std::size_t points) {
@@ -270,6 +310,8 @@ int runBatchConvert(const std::vector<std::string>& args, std::ostream& out, std
     std::vector<Job> jobs;
     try {
         const std::optional<Options> options = parseArgs(args, out);
+        if (options && options->atpCsvPath)
+            return convertAtpCsv(*options, out, err);
         if (options && options->allPointsFolder) {
             status = convertAllPointsOf(*options, out, err, progress);
             out.flush();

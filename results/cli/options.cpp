@@ -2,6 +2,7 @@
 
 #include "common/os.h"
 #include "common/versiontext.h"
+#include "results/atp/timestep.h"
 #include "results/cli/terminaltext.h"
 
 #include <charconv>
@@ -30,6 +31,13 @@ constexpr std::string_view kHelp =
     "  --all-points FOLDER\n"
     "                   zapisz moduły wszystkich punktów jednego pliku wyników:\n"
     "                   FOLDER/punkt-001/transit.mod, ... i FOLDER/manifest.csv\n"
+    "  --time-step SEKUNDY\n"
+    "                   krok czasowy serii FFTSES (np. 1e-7); bez niego krok z deklaracji\n"
+    "                   \"DATA dtc {dflt: ...}\" szablonu, jeśli ją ma\n"
+    "  --comtrade BAZA  zapisz też serię punktu (--point, domyślnie 1) w formacie\n"
+    "                   COMTRADE: BAZA.cfg i BAZA.dat (wymaga kroku czasowego)\n"
+    "  --atp-csv PLIK   zapisz zmienne pliku ATP (.pl4) lub COMTRADE (.cfg) podanego\n"
+    "                   zamiast pliku wyników jako CSV: kolumna t [s], potem zmienne\n"
     "  --manifest PLIK  zapisz też zapis konwersji (pliki, rozmiar, SHA-256, próbki)\n"
     "                   jako CSV z separatorem \";\" (tylko z jednym plikiem wyników)\n"
     "  -h, --help       pokaż tę pomoc i zakończ (w systemie Windows także /?)\n"
@@ -52,7 +60,11 @@ constexpr std::string_view kHelp =
     "      zapisuje moduł a.mod z szablonu pusty.mod i próbki do pliku a.csv\n"
     "  velunor-convert --all-points moduly FT01.F85\n"
     "      zapisuje moduł każdego punktu w moduly/punkt-NNN/transit.mod\n"
-    "      i zapis konwersji w moduly/manifest.csv\n";
+    "      i zapis konwersji w moduly/manifest.csv\n"
+    "  velunor-convert --time-step 1e-7 --point 2 --comtrade punkt2 FT01.F85\n"
+    "      zapisuje też punkt2.cfg i punkt2.dat z serią punktu 2\n"
+    "  velunor-convert --atp-csv przebiegi.csv przypadek.pl4\n"
+    "      zapisuje zmienne pliku przypadek.pl4 do przebiegi.csv\n";
 
 // The value of the option in args[i]: after its "=", or the next argument
 // (then i moves on to it).
@@ -79,6 +91,25 @@ int pointNumber(const std::string& text) {
                          "a nie " +
                          inQuotes(text)};
     return point;
+}
+
+// --atp-csv reads an ATP file, not a results file: the options of the
+// module have nothing to do there.
+void refuseWithAtpCsv(const Options& options) {
+    if (options.results.size() > 1)
+        throw UsageError{"opcji '--atp-csv' można użyć tylko z jednym plikiem ATP"};
+    for (const auto& [given, option] :
+         {std::pair{options.templatePath.has_value(), "'--template'"},
+          std::pair{options.outputPath.has_value(), "'--output'"},
+          std::pair{options.samplesPath.has_value(), "'--samples'"},
+          std::pair{options.point.has_value(), "'--point'"},
+          std::pair{options.manifestPath.has_value(), "'--manifest'"},
+          std::pair{options.allPointsFolder.has_value(), "'--all-points'"},
+          std::pair{options.timeStep.has_value(), "'--time-step'"},
+          std::pair{options.comtradeBase.has_value(), "'--comtrade'"}})
+        if (given)
+            throw UsageError{std::string("opcji ") + option +
+                             " nie można łączyć z opcją '--atp-csv'"};
 }
 
 } // namespace
@@ -122,6 +153,15 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
             options.point = pointNumber(optionValue(args, i, equals, name, "numeru punktu"));
             continue;
         }
+        if (name == "--time-step") {
+            if (options.timeStep)
+                throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+            const std::string text = optionValue(args, i, equals, name, "liczby sekund");
+            options.timeStep = parseTimeStep(text);
+            if (!options.timeStep)
+                throw UsageError{"opcja '--time-step': " + timeStepRefusal(text)};
+            continue;
+        }
         std::optional<std::string>* target = nullptr;
         if (name == "--template")
             target = &options.templatePath;
@@ -133,6 +173,10 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
             target = &options.manifestPath;
         else if (name == "--all-points")
             target = &options.allPointsFolder;
+        else if (name == "--comtrade")
+            target = &options.comtradeBase;
+        else if (name == "--atp-csv")
+            target = &options.atpCsvPath;
         else
             throw UsageError{"nieznana opcja " + inQuotes(arg)};
 
@@ -154,6 +198,12 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
         throw UsageError{"opcji '--samples' można użyć tylko z jednym plikiem wyników"};
     if (options.manifestPath && options.results.size() > 1)
         throw UsageError{"opcji '--manifest' można użyć tylko z jednym plikiem wyników"};
+    if (options.comtradeBase && options.results.size() > 1)
+        throw UsageError{"opcji '--comtrade' można użyć tylko z jednym plikiem wyników"};
+    if (options.comtradeBase && options.allPointsFolder)
+        throw UsageError{"opcji '--comtrade' nie można łączyć z opcją '--all-points'"};
+    if (options.atpCsvPath)
+        refuseWithAtpCsv(options);
     if (options.allPointsFolder) {
         if (options.results.size() > 1)
             throw UsageError{"opcji '--all-points' można użyć tylko z jednym plikiem wyników"};

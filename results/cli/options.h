@@ -22,6 +22,12 @@ struct Options {
     // Every point of one results file, each into its own folder here.
     std::optional<std::string> allPointsFolder;
     std::vector<std::string> results;
+    // The step of the series in seconds (--time-step), checked.
+    std::optional<double> timeStep;
+    // BASE of BASE.cfg and BASE.dat, the COMTRADE recording of the point.
+    std::optional<std::string> comtradeBase;
+    // The CSV of an ATP file's variables; `results` then holds that file.
+    std::optional<std::string> atpCsvPath;
 };
 
 // A wrong call: its Polish message, reported with a hint to --help.

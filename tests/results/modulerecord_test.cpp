@@ -120,15 +120,15 @@ TEST_F(AllPoints, EveryRowSaysWhatWasWrittenFromWhatOrWhyNot) {
     const std::string header =
         "\xEF\xBB\xBFpunkt;plik wyników;rozmiar pliku wyników (bajty);SHA-256 pliku wyników;"
         "szablon;SHA-256 szablonu;próbki w serii;próbki w module;plik modułu;SHA-256 modułu;"
-        "wersja programu;uwagi\r\n";
+        "wersja programu;uwagi;krok czasowy [s]\r\n";
     const std::string firstRow =
         "1;" + path("FT01.F85") + ";" + std::to_string(results.size()) + ";" + sha256Hex(results) +
         ";" + path("pusty.mod") + ";" + sha256Hex(templateText(20)) + ";3;3;" +
-        path("out/punkt-001/transit.mod") + ";" + sha256Hex(firstModule) + ";velunor 9.9;\r\n";
+        path("out/punkt-001/transit.mod") + ";" + sha256Hex(firstModule) + ";velunor 9.9;;\r\n";
     const std::string thirdRow = "3;" + path("FT01.F85") + ";" + std::to_string(results.size()) +
                                  ";" + sha256Hex(results) + ";" + path("pusty.mod") + ";" +
                                  sha256Hex(templateText(20)) +
-                                 ";0;0;;;velunor 9.9;'    427.5' is not a valid integer value\r\n";
+                                 ";0;0;;;velunor 9.9;'    427.5' is not a valid integer value;\r\n";
     EXPECT_EQ(manifest.substr(0, header.size() + firstRow.size()), header + firstRow);
     EXPECT_NE(manifest.find("\r\n" + thirdRow), std::string::npos);
     EXPECT_EQ(manifest.back(), '\n');
@@ -286,7 +286,7 @@ TEST(ManifestCsv, QuotesWhatASpreadsheetWouldSplitAndShowsForeignBytes) {
     const std::string csv = manifestCsv({row}, "v;1");
     const std::string line = csv.substr(csv.find("\r\n") + 2);
     EXPECT_EQ(line, "7;\"C:\\wyniki;stare\\FT\"\"1\"\".F85\";0;;;;0;0;;;\"v;1\";"
-                    "'\\x01\\xb9' is not a valid integer value\r\n");
+                    "'\\x01\\xb9' is not a valid integer value;\r\n");
 }
 
 // Every "\x" of a cell begins an escape, so that no two names give one
@@ -304,7 +304,7 @@ TEST_P(ACellEscape, CannotBeTakenForAnotherName) {
     row.point = 1;
     row.results = GetParam().text;
     const std::string csv = manifestCsv({row}, "v");
-    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), "1;" + GetParam().shown + ";0;;;;0;0;;;v;\r\n");
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), "1;" + GetParam().shown + ";0;;;;0;0;;;v;;\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

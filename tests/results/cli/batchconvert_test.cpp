@@ -431,7 +431,7 @@ TEST_F(BatchConvert, AManifestRecordsOneConversionAndNoneWhenItFails) {
     EXPECT_EQ(manifest.substr(row, manifest.find(';', manifest.find(';', row) + 1) - row),
               "2;" + path("a/FT01.F85"));
     EXPECT_NE(manifest.find(";" + path("a/transit.mod") + ";"), std::string::npos);
-    EXPECT_NE(manifest.find(";velunor-convert " VELUNOR_VERSION ";\r\n"), std::string::npos);
+    EXPECT_NE(manifest.find(";velunor-convert " VELUNOR_VERSION ";;\r\n"), std::string::npos);
 
     fs::remove(path("a/m.csv"));
     EXPECT_EQ(run({"--manifest", path("a/m.csv"), "--point", "9", path("a/FT01.F85")}), 1);
