@@ -8,6 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 static_assert(sizeof(SeriesSummary) == 32, "the index keeps a summary per series");
 
@@ -61,17 +70,61 @@ private:
     bool mEnded = false;
 };
 
+// A line's value as the tally holds it for 5 lines.
+struct Held {
+    LineValue kind = LineValue::Skipped;
+    std::int32_t sample = 0;
+};
+
+// The samples taken into a series so far. A value that is no integer ends
+// the series and is the last thing taken, so whether the module's reading
+// fails on it (it came among the first kMaxSamples samples) follows from
+// the count alone when the series ends.
+struct Counts {
+    std::uint64_t samples = 0;
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    bool endedByText = false;
+
+    void take(const Held& held) noexcept {
+        if (held.kind == LineValue::Sample)
+            countSample(*this, held.sample);
+        else if (held.kind == LineValue::NotInteger)
+            endedByText = true;
+    }
+    // The samples of later lines of the same series.
+    void add(const Counts& later) noexcept {
+        if (later.samples > 0) {
+            if (samples == 0) {
+                lowest = later.lowest;
+                highest = later.highest;
+            } else {
+                lowest = std::min(lowest, later.lowest);
+                highest = std::max(highest, later.highest);
+            }
+            samples += later.samples;
+        }
+        endedByText = endedByText || later.endedByText;
+    }
+};
+
 // The tally of one series as the index keeps it: what SeriesTally and
 // HeldFields do together, but each field is read as it comes (the samples
 // before it decide how) and only what it gives is held for 5 lines, so no
 // bytes are copied. The tally lives here while its series runs and goes to
 // its summary when the series ends (close).
+//
+// A tally may also read lines whose series started before them (a part of
+// the file read on its own): started as a series that has had a sample, or
+// as one that has had none, it is then appended to the tally of the lines
+// before, which is in that state.
 class HeldTally {
 public:
-    // A new series: nothing held, nothing counted.
-    void start() noexcept {
+    // A new series: nothing held, nothing counted. `afterSamples`: the lines
+    // continue a series that has had a sample already.
+    void start(bool afterSamples = false) noexcept {
         mPushed = 0;
-        mSamplesSeen = 0;
+        mSamplesSeen = afterSamples ? 1 : 0;
         mEnded = false;
         mTallied = {};
     }
@@ -80,19 +133,53 @@ public:
         if (!mEnded) {
             const SeriesValue value = seriesValue(field, mSamplesSeen == 0);
             held = {value.kind, value.sample};
-            mSamplesSeen += value.kind == LineValue::Sample;
-            mEnded = value.kind == LineValue::NotInteger;
         }
+        pushHeld(held);
+    }
+    // A field whose value was read already, by the rule for a sample after
+    // the first (`later`); read again by the first one's when no sample has
+    // come yet.
+    void pushRead(std::string_view field, const SeriesValue& later) noexcept {
+        if (mEnded)
+            pushHeld({});
+        else if (mSamplesSeen == 0)
+            push(field);
+        else
+            pushHeld({later.kind, later.sample});
+    }
+    void pushHeld(const Held& held) noexcept {
+        mSamplesSeen += held.kind == LineValue::Sample;
+        mEnded = mEnded || held.kind == LineValue::NotInteger;
         // The field pushed kHeld lines ago belongs to the series now.
         if (mPushed >= kHeld)
-            take(mHeld[(mPushed - kHeld) % kRing]);
+            mTallied.take(mHeld[(mPushed - kHeld) % kRing]);
         mHeld[mPushed % kRing] = held;
         ++mPushed;
     }
+    // The tally of the lines that follow these, started in the state this
+    // one is in (ended() lines count as skipped whatever they read).
+    void append(const HeldTally& later) noexcept {
+        if (mEnded) {
+            appendSkipped(later.mPushed);
+            return;
+        }
+        if (later.mPushed < kHeld) {
+            for (std::uint64_t i = 0; i < later.mPushed; ++i)
+                pushHeld(later.mHeld[i % kRing]);
+            return;
+        }
+        // Everything held here is 5 lines or more before the last one now.
+        takeHeld();
+        mTallied.add(later.mTallied);
+        for (std::uint64_t i = later.mPushed - kHeld; i < later.mPushed; ++i)
+            mHeld[(mPushed + i) % kRing] = later.mHeld[i % kRing];
+        mPushed += later.mPushed;
+        mSamplesSeen += later.mSamplesSeen;
+        mEnded = later.mEnded;
+    }
     // The text has ended: what is held belongs to the series too.
     void flush() noexcept {
-        for (std::uint64_t i = mPushed > kHeld ? mPushed - kHeld : 0; i < mPushed; ++i)
-            take(mHeld[i % kRing]);
+        takeHeld();
         mPushed = 0;
     }
     // The series ends here; what is still held is dropped.
@@ -100,19 +187,27 @@ public:
         summary.samples = mTallied.samples;
         summary.lowest = mTallied.lowest;
         summary.highest = mTallied.highest;
-        summary.notInteger = mTallied.notInteger;
+        summary.notInteger =
+            mTallied.endedByText && mTallied.samples < static_cast<std::uint64_t>(kMaxSamples);
     }
+    bool sampled() const noexcept { return mSamplesSeen > 0; }
+    bool ended() const noexcept { return mEnded; }
+    std::uint64_t pushed() const noexcept { return mPushed; }
 
 private:
-    struct Held {
-        LineValue kind = LineValue::Skipped;
-        std::int32_t sample = 0;
-    };
-    void take(const Held& held) noexcept {
-        if (held.kind == LineValue::Sample)
-            countSample(mTallied, held.sample);
-        else if (held.kind == LineValue::NotInteger)
-            countNotInteger(mTallied);
+    void takeHeld() noexcept {
+        for (std::uint64_t i = mPushed > kHeld ? mPushed - kHeld : 0; i < mPushed; ++i)
+            mTallied.take(mHeld[i % kRing]);
+    }
+    void appendSkipped(std::uint64_t lines) noexcept {
+        if (lines < kHeld) {
+            for (std::uint64_t i = 0; i < lines; ++i)
+                pushHeld({});
+            return;
+        }
+        takeHeld();
+        mHeld.fill({});
+        mPushed += lines;
     }
 
     static constexpr std::uint64_t kHeld = 5;
@@ -126,12 +221,6 @@ private:
     // The series' count and bounds so far, kept here rather than in the
     // index's list, which grows while the tally runs; plain fields, not the
     // summary's packed ones, for the line path.
-    struct Counts {
-        std::uint64_t samples = 0;
-        std::int32_t lowest = 0;
-        std::int32_t highest = 0;
-        bool notInteger = false;
-    };
     Counts mTallied;
 };
 
@@ -190,6 +279,414 @@ private:
     const LineStream* mStream = nullptr;
     HeldTally mTally;
     bool mInSeries = false;
+};
+
+// What one part of the text holds, read on its own: the part starts at a
+// line start and ends just after a break (or where the text ends).
+struct PartIndex {
+    // The series whose marker lines lie in it, where the part puts them
+    // (offsets and lines from its start); the last one's tally is still
+    // open, in `open`.
+    std::vector<SeriesSummary> series;
+    HeldTally open;
+    // The lines before its first marker, read as the continuation of a
+    // series that has had no sample yet, and of one that has.
+    HeldTally beforeNoSample;
+    HeldTally beforeSampled;
+    std::uint64_t lines = 0;
+    std::uint64_t nulLine = 0;
+};
+
+class PartIndexer final : public LineSink {
+public:
+    // `first`: the part the text starts with, where no series runs on from
+    // before. `skipped`: bytes of its first line left out after its first
+    // LineList::kMaxLineRead (later lines start that much further on).
+    PartIndexer(PartIndex& part, bool first, std::uint64_t skipped)
+        : mPart(part)
+        , mFirst(first)
+        , mSkipped(skipped) {
+        mPart.beforeNoSample.start();
+        mPart.beforeSampled.start(true);
+    }
+
+    void attach(const LineStream& stream) noexcept { mStream = &stream; }
+
+    void line(std::size_t index, std::string_view text) override {
+        if (mStream->lineHoldsWatched())
+            startSeries(index);
+        if (mInSeries)
+            mPart.open.push(valueField(text));
+        else if (!mFirst)
+            before(valueField(text));
+    }
+    std::string_view wantedOnly() const noexcept override {
+        return steady() ? std::string_view{} : kMarkerText;
+    }
+    std::string_view watched() const noexcept override { return kMarkerText; }
+    bool satisfied() const noexcept override { return false; }
+    bool steady() const noexcept override { return mInSeries || !mFirst; }
+    void steadyLines(LineStream& stream, const char* p, const char* e) override {
+        stream.eachLine(p, e,
+                        [this](std::size_t index, std::string_view text) { line(index, text); });
+    }
+
+private:
+    void before(std::string_view field) noexcept {
+        // Read once by the rule of a later sample, which both take once a
+        // sample has come.
+        const SeriesValue later = mPart.beforeSampled.ended() && mPart.beforeNoSample.ended()
+                                      ? SeriesValue{}
+                                      : seriesValue(field, false);
+        mPart.beforeSampled.pushRead(field, later);
+        mPart.beforeNoSample.pushRead(field, later);
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((noinline))
+#endif
+    void
+    startSeries(std::size_t index) {
+        if (mInSeries)
+            mPart.open.close(mPart.series.back());
+        SeriesSummary summary;
+        summary.offset = mStream->lineOffset() + (index > 0 ? mSkipped : 0);
+        summary.line = index;
+        mPart.series.push_back(summary);
+        mPart.open.start();
+        mInSeries = true;
+    }
+
+    PartIndex& mPart;
+    const LineStream* mStream = nullptr;
+    bool mFirst;
+    std::uint64_t mSkipped;
+    bool mInSeries = false;
+};
+
+PartIndex indexPart(std::string_view bytes, bool first, std::uint64_t skipped) {
+    PartIndex part;
+    PartIndexer indexer(part, first, skipped);
+    LineStream stream(indexer);
+    indexer.attach(stream);
+    stream.feed(bytes);
+    stream.finish();
+    part.lines = stream.lines();
+    part.nulLine = stream.nulLine();
+    return part;
+}
+
+// Joins the parts in their order into the index of the whole text.
+class PartJoiner {
+public:
+    explicit PartJoiner(std::vector<SeriesSummary>& series)
+        : mSeries(series) {}
+
+    void join(PartIndex&& part, std::uint64_t start) {
+        if (part.nulLine > 0)
+            mNulLine = mLines + part.nulLine;
+        if (mOpen) {
+            mTally.append(mTally.sampled() ? part.beforeSampled : part.beforeNoSample);
+            // A marker within 5 lines drops what is held.
+            if (!part.series.empty()) {
+                mTally.close(mSeries.back());
+                mOpen = false;
+            }
+        }
+        if (!part.series.empty()) {
+            for (SeriesSummary& summary : part.series) {
+                summary.offset += start;
+                summary.line += mLines;
+                mSeries.push_back(summary);
+            }
+            mTally = part.open;
+            mOpen = true;
+        }
+        mLines += part.lines;
+    }
+    void finish() noexcept {
+        if (mOpen) {
+            mTally.flush();
+            mTally.close(mSeries.back());
+            mOpen = false;
+        }
+    }
+    std::uint64_t nulLine() const noexcept { return mNulLine; }
+
+private:
+    std::vector<SeriesSummary>& mSeries;
+    HeldTally mTally;
+    bool mOpen = false;
+    std::uint64_t mLines = 0;
+    std::uint64_t mNulLine = 0;
+};
+
+// Reads a text in chunks on the calling thread and indexes it on `workers`
+// threads, a part each chunk, while `everyChunk` (when given) takes every
+// byte read, in order, on a thread of its own. Parts are cut after the last
+// break of a chunk; the line that the chunk leaves open is carried into the
+// next one (its first LineList::kMaxLineRead bytes: no more of it is read).
+// Every thread is stopped and joined before the index returns or throws.
+class ParallelIndex {
+public:
+    using Read = std::function<std::size_t(char*, std::size_t)>;
+
+    ParallelIndex(unsigned workers, const std::function<void(std::string_view)>& everyChunk)
+        : mEveryChunk(everyChunk) {
+        const std::size_t buffers = workers + (everyChunk ? 3 : 2);
+        for (std::size_t i = 0; i < buffers; ++i)
+            mBuffers.push_back({std::unique_ptr<char[]>(new char[kBufferSize]), 0});
+        try {
+            for (unsigned i = 0; i < workers; ++i)
+                mThreads.emplace_back([this] { work(); });
+            if (everyChunk)
+                mThreads.emplace_back([this] { hash(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ParallelIndex(const ParallelIndex&) = delete;
+    ParallelIndex& operator=(const ParallelIndex&) = delete;
+    ~ParallelIndex() { stop(); }
+
+    // Reads up to `reads[i]` bytes with the i-th call of `read`, the last
+    // size again for the rest (FileReader::kChunk when `reads` is empty);
+    // `read` returns 0 at the end. Returns the bytes read.
+    std::uint64_t run(const Read& read, const std::vector<std::size_t>& reads,
+                      std::vector<SeriesSummary>& series, std::uint64_t& nulLine) {
+        PartJoiner joiner(series);
+        std::string carry;
+        std::uint64_t carryStart = 0;
+        std::uint64_t skipped = 0;
+        std::uint64_t offset = 0;
+        bool afterCr = false;
+        bool textEnded = false;
+        for (std::size_t call = 0;; ++call) {
+            std::size_t want = kChunk;
+            if (!reads.empty())
+                want = std::clamp<std::size_t>(reads[std::min(call, reads.size() - 1)], 1, kChunk);
+            const std::size_t buffer = freeBuffer(joiner);
+            char* const bytes = mBuffers[buffer].bytes.get();
+            std::memcpy(bytes, carry.data(), carry.size());
+            char* const fresh = bytes + carry.size();
+            const std::size_t got = read(fresh, want);
+            if (got == 0)
+                break;
+            const std::uint64_t freshStart = offset;
+            offset += got;
+            if (mEveryChunk)
+                post(buffer, {fresh, got});
+            if (textEnded)
+                continue;
+            const char* p = bytes;
+            const char* const e = fresh + got;
+            std::uint64_t start = carry.empty() ? freshStart : carryStart;
+            // The LF of a CR LF that the last part ended with.
+            if (afterCr && *fresh == '\n') {
+                ++p;
+                ++start;
+            }
+            afterCr = false;
+            if (const void* nul = std::memchr(fresh, '\0', got)) {
+                // The text ends there: the last part, with its NUL.
+                const char* end = static_cast<const char*>(nul) + 1;
+                post(buffer, {p, static_cast<std::size_t>(end - p)}, start, skipped);
+                textEnded = true;
+                carry.clear();
+                if (!mEveryChunk)
+                    break;
+                continue;
+            }
+            const char* tail = p;
+            if (const char* last = lastBreak(p, e)) {
+                tail = last + 1;
+                afterCr = *last == '\r' && tail == e;
+                post(buffer, {p, static_cast<std::size_t>(tail - p)}, start, skipped);
+                skipped = 0;
+                start = freshStart + static_cast<std::uint64_t>(tail - fresh);
+            }
+            const auto open = static_cast<std::size_t>(e - tail);
+            const std::size_t kept = std::min(open, LineList::kMaxLineRead);
+            carry.assign(tail, kept);
+            skipped += open - kept;
+            carryStart = start;
+        }
+        if (!textEnded && !carry.empty()) {
+            const std::size_t buffer = freeBuffer(joiner);
+            char* const bytes = mBuffers[buffer].bytes.get();
+            std::memcpy(bytes, carry.data(), carry.size());
+            post(buffer, {bytes, carry.size()}, carryStart, skipped);
+        }
+        // Every part joined, every chunk hashed.
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] { return mFailure || idle(); });
+        rethrow();
+        while (joinReady(lock, joiner)) {
+        }
+        lock.unlock();
+        joiner.finish();
+        nulLine = joiner.nulLine();
+        return offset;
+    }
+
+private:
+    static constexpr std::size_t kChunk = FileReader::kChunk;
+    static constexpr std::size_t kBufferSize = kChunk + LineList::kMaxLineRead;
+
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        int users = 0;
+    };
+    struct Part {
+        std::size_t buffer;
+        std::string_view bytes;
+        std::uint64_t start;
+        std::uint64_t skipped;
+        std::size_t number;
+    };
+    struct Chunk {
+        std::size_t buffer;
+        std::string_view bytes;
+    };
+
+    bool idle() const noexcept {
+        return std::all_of(mBuffers.begin(), mBuffers.end(),
+                           [](const Buffer& b) { return b.users == 0; });
+    }
+    void rethrow() {
+        if (mFailure)
+            std::rethrow_exception(mFailure);
+    }
+
+    // A buffer that no thread uses; joins the parts done meanwhile.
+    std::size_t freeBuffer(PartJoiner& joiner) {
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            rethrow();
+            while (joinReady(lock, joiner)) {
+            }
+            for (std::size_t i = 0; i < mBuffers.size(); ++i)
+                if (mBuffers[i].users == 0)
+                    return i;
+            mChanged.wait(lock);
+        }
+    }
+    // Joins the next part if it is done, with the lock released meanwhile.
+    bool joinReady(std::unique_lock<std::mutex>& lock, PartJoiner& joiner) {
+        const auto done = mDone.find(mJoined);
+        if (done == mDone.end())
+            return false;
+        auto [start, part] = std::move(done->second);
+        mDone.erase(done);
+        ++mJoined;
+        lock.unlock();
+        joiner.join(std::move(part), start);
+        lock.lock();
+        return true;
+    }
+
+    void post(std::size_t buffer, std::string_view bytes, std::uint64_t start,
+              std::uint64_t skipped) {
+        {
+            const std::lock_guard lock(mMutex);
+            ++mBuffers[buffer].users;
+            mParts.push_back({buffer, bytes, start, skipped, mPosted++});
+        }
+        mPartReady.notify_one();
+    }
+    void post(std::size_t buffer, std::string_view bytes) {
+        {
+            const std::lock_guard lock(mMutex);
+            ++mBuffers[buffer].users;
+            mChunks.push_back({buffer, bytes});
+        }
+        mChunkReady.notify_one();
+    }
+    void release(std::size_t buffer) {
+        --mBuffers[buffer].users;
+        mChanged.notify_all();
+    }
+    void fail(std::unique_lock<std::mutex>&) {
+        if (!mFailure)
+            mFailure = std::current_exception();
+        mChanged.notify_all();
+    }
+
+    void work() {
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            mPartReady.wait(lock, [this] { return mStop || !mParts.empty(); });
+            if (mStop)
+                return;
+            const Part part = mParts.front();
+            mParts.pop_front();
+            if (mFailure) {
+                release(part.buffer);
+                continue;
+            }
+            lock.unlock();
+            try {
+                PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
+                lock.lock();
+                mDone.emplace(part.number, std::pair{part.start, std::move(index)});
+            } catch (...) {
+                if (!lock.owns_lock())
+                    lock.lock();
+                fail(lock);
+            }
+            release(part.buffer);
+        }
+    }
+    void hash() {
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            mChunkReady.wait(lock, [this] { return mStop || !mChunks.empty(); });
+            if (mStop)
+                return;
+            const Chunk chunk = mChunks.front();
+            mChunks.pop_front();
+            // After a failure nothing more is taken.
+            if (mFailure) {
+                release(chunk.buffer);
+                continue;
+            }
+            lock.unlock();
+            try {
+                mEveryChunk(chunk.bytes);
+                lock.lock();
+            } catch (...) {
+                lock.lock();
+                fail(lock);
+            }
+            release(chunk.buffer);
+        }
+    }
+    void stop() noexcept {
+        {
+            const std::lock_guard lock(mMutex);
+            mStop = true;
+        }
+        mPartReady.notify_all();
+        mChunkReady.notify_all();
+        for (std::thread& thread : mThreads)
+            thread.join();
+        mThreads.clear();
+    }
+
+    const std::function<void(std::string_view)>& mEveryChunk;
+    std::vector<Buffer> mBuffers;
+    std::vector<std::thread> mThreads;
+    std::mutex mMutex;
+    std::condition_variable mPartReady;
+    std::condition_variable mChunkReady;
+    std::condition_variable mChanged;
+    std::deque<Part> mParts;
+    std::deque<Chunk> mChunks;
+    std::map<std::size_t, std::pair<std::uint64_t, PartIndex>> mDone;
+    std::size_t mPosted = 0;
+    std::size_t mJoined = 0;
+    std::exception_ptr mFailure;
+    bool mStop = false;
 };
 
 // One series, read from its marker line: the next marker ends it.
@@ -261,27 +758,38 @@ ResultsIndex indexResultsFile(const std::string& path,
                               const std::function<void(std::string_view)>& everyChunk) {
     ResultsIndex index;
     index.path = path;
-    Indexer indexer(index.series);
-    LineStream stream(indexer);
-    indexer.attach(stream);
     FileReader file(path);
     index.size = file.size();
     index.stamp = file.stamp();
     std::uint64_t read = 0;
-    bool streaming = true;
-    for (;;) {
-        const std::string_view chunk = file.next();
-        if (chunk.empty())
-            break;
-        read += chunk.size();
-        if (everyChunk)
-            everyChunk(chunk);
-        // A NUL ends the text; the checksum still takes every byte.
-        streaming = streaming && stream.feed(chunk);
-        if (!streaming && !everyChunk)
-            break;
+    // One processor reads and indexes in turn; more index the chunks side by
+    // side, one a processor (beyond 8 the read and the join bound the index,
+    // and each holds a chunk).
+    const unsigned processors = os::usableProcessors();
+    if (processors > 1) {
+        ParallelIndex parallel(std::min(processors, 8u), everyChunk);
+        read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
+                            index.series, index.nulLine);
+    } else {
+        Indexer indexer(index.series);
+        LineStream stream(indexer);
+        indexer.attach(stream);
+        bool streaming = true;
+        for (;;) {
+            const std::string_view chunk = file.next();
+            if (chunk.empty())
+                break;
+            read += chunk.size();
+            if (everyChunk)
+                everyChunk(chunk);
+            // A NUL ends the text; the checksum still takes every byte.
+            streaming = streaming && stream.feed(chunk);
+            if (!streaming && !everyChunk)
+                break;
+        }
+        stream.finish();
+        index.nulLine = stream.nulLine();
     }
-    stream.finish();
     if (file.stamp() != index.stamp)
         throw ResultsChanged("plik wyników '" + path + "' zmienił się w czasie odczytu");
     if (everyChunk)
@@ -291,19 +799,48 @@ ResultsIndex indexResultsFile(const std::string& path,
 
 std::vector<SeriesSummary> indexResultsBytes(std::string_view bytes,
                                              const std::vector<std::size_t>& pieces) {
-    std::vector<SeriesSummary> series;
-    Indexer indexer(series);
+    return indexResultsText(bytes, pieces, 0).series;
+}
+
+IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size_t>& pieces,
+                             unsigned workers,
+                             const std::function<void(std::string_view)>& everyChunk) {
+    IndexedText text;
+    if (workers > 0) {
+        ParallelIndex parallel(workers, everyChunk);
+        std::size_t at = 0;
+        parallel.run(
+            [&](char* into, std::size_t n) {
+                const std::size_t got = std::min(n, bytes.size() - at);
+                std::memcpy(into, bytes.data() + at, got);
+                at += got;
+                return got;
+            },
+            pieces, text.series, text.nulLine);
+        return text;
+    }
+    Indexer indexer(text.series);
     LineStream stream(indexer);
     indexer.attach(stream);
     std::size_t size = bytes.size();
     for (std::size_t at = 0, i = 0; at < bytes.size(); at += size) {
         if (!pieces.empty())
             size = std::max<std::size_t>(1, pieces[std::min(i++, pieces.size() - 1)]);
-        if (!stream.feed(bytes.substr(at, size)))
+        if (everyChunk)
+            everyChunk(bytes.substr(at, size));
+        if (!stream.feed(bytes.substr(at, size)) && !everyChunk)
             break;
     }
     stream.finish();
-    return series;
+    text.nulLine = stream.nulLine();
+    return text;
+}
+
+std::string resultsNulNote(const ResultsIndex& index) {
+    if (index.nulLine == 0)
+        return {};
+    return "tekst pliku wyników '" + index.path + "' kończy bajt NUL w wierszu " +
+           std::to_string(index.nulLine) + ", więc serii zapisanych po nim nie odczytano";
 }
 
 SampleRow readIndexedSeries(const ResultsIndex& index, int point) {
