@@ -382,6 +382,9 @@ public:
         : mSeries(series) {}
 
     void join(PartIndex&& part, std::uint64_t start) {
+        // A NUL has ended the text: the parts read meanwhile hold none of it.
+        if (mNulLine > 0)
+            return;
         if (part.nulLine > 0)
             mNulLine = mLines + part.nulLine;
         if (mOpen) {
@@ -411,6 +414,7 @@ public:
         }
     }
     std::uint64_t nulLine() const noexcept { return mNulLine; }
+    bool ended() const noexcept { return mNulLine > 0; }
 
 private:
     std::vector<SeriesSummary>& mSeries;
@@ -425,6 +429,7 @@ private:
 // byte read, in order, on a thread of its own. Parts are cut after the last
 // break of a chunk; the line that the chunk leaves open is carried into the
 // next one (its first LineList::kMaxLineRead bytes: no more of it is read).
+// A part finds a NUL in it; the joiner drops the parts after that one.
 // Every thread is stopped and joined before the index returns or throws.
 class ParallelIndex {
 public:
@@ -466,6 +471,12 @@ public:
             if (!reads.empty())
                 want = std::clamp<std::size_t>(reads[std::min(call, reads.size() - 1)], 1, kChunk);
             const std::size_t buffer = freeBuffer(joiner);
+            if (joiner.ended() && !textEnded) {
+                textEnded = true;
+                carry.clear();
+                if (!mEveryChunk)
+                    break;
+            }
             char* const bytes = mBuffers[buffer].bytes.get();
             std::memcpy(bytes, carry.data(), carry.size());
             char* const fresh = bytes + carry.size();
@@ -487,16 +498,6 @@ public:
                 ++start;
             }
             afterCr = false;
-            if (const void* nul = std::memchr(fresh, '\0', got)) {
-                // The text ends there: the last part, with its NUL.
-                const char* end = static_cast<const char*>(nul) + 1;
-                post(buffer, {p, static_cast<std::size_t>(end - p)}, start, skipped);
-                textEnded = true;
-                carry.clear();
-                if (!mEveryChunk)
-                    break;
-                continue;
-            }
             const char* tail = p;
             if (const char* last = lastBreak(p, e)) {
                 tail = last + 1;
@@ -507,6 +508,17 @@ public:
             }
             const auto open = static_cast<std::size_t>(e - tail);
             const std::size_t kept = std::min(open, LineList::kMaxLineRead);
+            // A NUL in the part of a long line that is not carried on ends
+            // the text there; any other NUL is found by the part it is in.
+            if (const void* nul = std::memchr(tail + kept, '\0', open - kept)) {
+                const char* end = static_cast<const char*>(nul) + 1;
+                post(buffer, {tail, static_cast<std::size_t>(end - tail)}, start, skipped);
+                textEnded = true;
+                carry.clear();
+                if (!mEveryChunk)
+                    break;
+                continue;
+            }
             carry.assign(tail, kept);
             skipped += open - kept;
             carryStart = start;

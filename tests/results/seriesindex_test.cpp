@@ -284,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
         PartsCase{"NulInsideTheSecondSeries", series(600000, 2) + kMarker + "\r\n" +
                                                   value("   700000") + "12" + std::string(1, '\0') +
                                                   series(800000, 4)},
+        // Past the part of a line that is read, a NUL still ends the text.
+        PartsCase{"NulFarIntoALongLine", series(1, 1) + std::string(4500, 'q') +
+                                             std::string(1, '\0') + "q\r\n" + series(2, 2)},
         PartsCase{"NulRightAfterACr", series(1, 1) + "\r" + std::string(1, '\0') + "\n"},
         PartsCase{"NoBreakAtTheEnd",
                   "a\r\n" + kMarker + "\r\n" + value("   900000") + valueLine("  1000.25")}),
