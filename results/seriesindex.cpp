@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -424,31 +426,26 @@ private:
     std::uint64_t mNulLine = 0;
 };
 
-// Reads a text in chunks on the calling thread and indexes it on `workers`
-// threads, a part each chunk, while `everyChunk` (when given) takes every
-// byte read, in order, on a thread of its own. Parts are cut after the last
-// break of a chunk; the line that the chunk leaves open is carried into the
-// next one (its first LineList::kMaxLineRead bytes: no more of it is read).
-// A part finds a NUL in it; the joiner drops the parts after that one.
-// Every thread is stopped and joined before the index returns or throws.
+// Indexes a text on `workers` threads. Each in turn reads the next chunk
+// into a buffer of its own (so the bytes are in its cache when it indexes
+// them), cuts it after its last break and indexes that part while the next
+// worker reads; the line the chunk leaves open is carried into the next
+// chunk (its first LineList::kMaxLineRead bytes: no more of it is read). A
+// part finds a NUL in it; the joiner drops the parts after that one.
+// `everyChunk` (when given) takes every byte read, in order, on a thread of
+// its own. The calling thread joins the parts in their order. Every thread
+// is stopped and joined before the index returns or throws.
 class ParallelIndex {
 public:
     using Read = std::function<std::size_t(char*, std::size_t)>;
 
     ParallelIndex(unsigned workers, const std::function<void(std::string_view)>& everyChunk)
-        : mEveryChunk(everyChunk) {
-        const std::size_t buffers = workers + (everyChunk ? 3 : 2);
+        : mEveryChunk(everyChunk)
+        , mWorkers(workers) {
+        // A worker's chunk waits for the checksum, which may run behind.
+        const std::size_t buffers = workers + (everyChunk ? 3 : 0);
         for (std::size_t i = 0; i < buffers; ++i)
             mBuffers.push_back({std::unique_ptr<char[]>(new char[kBufferSize]), 0});
-        try {
-            for (unsigned i = 0; i < workers; ++i)
-                mThreads.emplace_back([this] { work(); });
-            if (everyChunk)
-                mThreads.emplace_back([this] { hash(); });
-        } catch (...) {
-            stop();
-            throw;
-        }
     }
     ParallelIndex(const ParallelIndex&) = delete;
     ParallelIndex& operator=(const ParallelIndex&) = delete;
@@ -459,86 +456,33 @@ public:
     // `read` returns 0 at the end. Returns the bytes read.
     std::uint64_t run(const Read& read, const std::vector<std::size_t>& reads,
                       std::vector<SeriesSummary>& series, std::uint64_t& nulLine) {
+        mRead = &read;
+        mReads = &reads;
         PartJoiner joiner(series);
-        std::string carry;
-        std::uint64_t carryStart = 0;
-        std::uint64_t skipped = 0;
-        std::uint64_t offset = 0;
-        bool afterCr = false;
-        bool textEnded = false;
-        for (std::size_t call = 0;; ++call) {
-            std::size_t want = kChunk;
-            if (!reads.empty())
-                want = std::clamp<std::size_t>(reads[std::min(call, reads.size() - 1)], 1, kChunk);
-            const std::size_t buffer = freeBuffer(joiner);
-            if (joiner.ended() && !textEnded) {
-                textEnded = true;
-                carry.clear();
-                if (!mEveryChunk)
-                    break;
-            }
-            char* const bytes = mBuffers[buffer].bytes.get();
-            std::memcpy(bytes, carry.data(), carry.size());
-            char* const fresh = bytes + carry.size();
-            const std::size_t got = read(fresh, want);
-            if (got == 0)
-                break;
-            const std::uint64_t freshStart = offset;
-            offset += got;
+        try {
+            for (unsigned i = 0; i < mWorkers; ++i)
+                mThreads.emplace_back([this] { work(); });
             if (mEveryChunk)
-                post(buffer, {fresh, got});
-            if (textEnded)
-                continue;
-            const char* p = bytes;
-            const char* const e = fresh + got;
-            std::uint64_t start = carry.empty() ? freshStart : carryStart;
-            // The LF of a CR LF that the last part ended with.
-            if (afterCr && *fresh == '\n') {
-                ++p;
-                ++start;
-            }
-            afterCr = false;
-            const char* tail = p;
-            if (const char* last = lastBreak(p, e)) {
-                tail = last + 1;
-                afterCr = *last == '\r' && tail == e;
-                post(buffer, {p, static_cast<std::size_t>(tail - p)}, start, skipped);
-                skipped = 0;
-                start = freshStart + static_cast<std::uint64_t>(tail - fresh);
-            }
-            const auto open = static_cast<std::size_t>(e - tail);
-            const std::size_t kept = std::min(open, LineList::kMaxLineRead);
-            // A NUL in the part of a long line that is not carried on ends
-            // the text there; any other NUL is found by the part it is in.
-            if (const void* nul = std::memchr(tail + kept, '\0', open - kept)) {
-                const char* end = static_cast<const char*>(nul) + 1;
-                post(buffer, {tail, static_cast<std::size_t>(end - tail)}, start, skipped);
-                textEnded = true;
-                carry.clear();
-                if (!mEveryChunk)
-                    break;
-                continue;
-            }
-            carry.assign(tail, kept);
-            skipped += open - kept;
-            carryStart = start;
+                mThreads.emplace_back([this] { hash(); });
+        } catch (...) {
+            stop();
+            throw;
         }
-        if (!textEnded && !carry.empty()) {
-            const std::size_t buffer = freeBuffer(joiner);
-            char* const bytes = mBuffers[buffer].bytes.get();
-            std::memcpy(bytes, carry.data(), carry.size());
-            post(buffer, {bytes, carry.size()}, carryStart, skipped);
-        }
-        // Every part joined, every chunk hashed.
         std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mFailure || idle(); });
-        rethrow();
-        while (joinReady(lock, joiner)) {
+        for (;;) {
+            if (mFailure)
+                std::rethrow_exception(mFailure);
+            while (joinReady(lock, joiner))
+                mTextEnded = mTextEnded || joiner.ended();
+            if (mReadDone && mJoined == mPosted && idle())
+                break;
+            mChanged.wait(lock);
         }
         lock.unlock();
+        stop();
         joiner.finish();
         nulLine = joiner.nulLine();
-        return offset;
+        return mOffset;
     }
 
 private:
@@ -550,11 +494,10 @@ private:
         int users = 0;
     };
     struct Part {
-        std::size_t buffer;
         std::string_view bytes;
-        std::uint64_t start;
-        std::uint64_t skipped;
-        std::size_t number;
+        std::uint64_t start = 0;
+        std::uint64_t skipped = 0;
+        std::size_t number = 0;
     };
     struct Chunk {
         std::size_t buffer;
@@ -565,24 +508,6 @@ private:
         return std::all_of(mBuffers.begin(), mBuffers.end(),
                            [](const Buffer& b) { return b.users == 0; });
     }
-    void rethrow() {
-        if (mFailure)
-            std::rethrow_exception(mFailure);
-    }
-
-    // A buffer that no thread uses; joins the parts done meanwhile.
-    std::size_t freeBuffer(PartJoiner& joiner) {
-        std::unique_lock lock(mMutex);
-        for (;;) {
-            rethrow();
-            while (joinReady(lock, joiner)) {
-            }
-            for (std::size_t i = 0; i < mBuffers.size(); ++i)
-                if (mBuffers[i].users == 0)
-                    return i;
-            mChanged.wait(lock);
-        }
-    }
     // Joins the next part if it is done, with the lock released meanwhile.
     bool joinReady(std::unique_lock<std::mutex>& lock, PartJoiner& joiner) {
         const auto done = mDone.find(mJoined);
@@ -590,63 +515,166 @@ private:
             return false;
         auto [start, part] = std::move(done->second);
         mDone.erase(done);
-        ++mJoined;
         lock.unlock();
         joiner.join(std::move(part), start);
         lock.lock();
+        ++mJoined;
         return true;
     }
 
-    void post(std::size_t buffer, std::string_view bytes, std::uint64_t start,
-              std::uint64_t skipped) {
+    // The next chunk into `buffer`, under mReadMutex: the part of it to
+    // index (none when the chunk holds no break), and the chunk itself for
+    // the checksum. Sets mReadDone at the end.
+    std::optional<Part> readNext(std::size_t buffer, std::string_view& chunk) {
+        std::size_t want = kChunk;
+        if (!mReads->empty())
+            want = std::clamp<std::size_t>(mReads->at(std::min(mCalls, mReads->size() - 1)), 1,
+                                           kChunk);
+        ++mCalls;
+        bool textEnded = false;
         {
             const std::lock_guard lock(mMutex);
-            ++mBuffers[buffer].users;
-            mParts.push_back({buffer, bytes, start, skipped, mPosted++});
+            textEnded = mTextEnded;
         }
-        mPartReady.notify_one();
+        if (textEnded && !mEveryChunk) {
+            mReadDone = true;
+            return std::nullopt;
+        }
+        if (textEnded)
+            mCarry.clear();
+        char* const bytes = mBuffers[buffer].bytes.get();
+        std::memcpy(bytes, mCarry.data(), mCarry.size());
+        char* const fresh = bytes + mCarry.size();
+        const std::size_t got = (*mRead)(fresh, want);
+        chunk = {fresh, got};
+        if (got == 0) {
+            mReadDone = true;
+            // The last line, which no break ends.
+            if (textEnded || mCarry.empty())
+                return std::nullopt;
+            return takePart({bytes, mCarry.size()}, mCarryStart);
+        }
+        const std::uint64_t freshStart = mOffset;
+        mOffset += got;
+        if (textEnded)
+            return std::nullopt;
+        const char* p = bytes;
+        const char* const e = fresh + got;
+        std::uint64_t start = mCarry.empty() ? freshStart : mCarryStart;
+        // The LF of a CR LF that the last part ended with.
+        if (mAfterCr && *fresh == '\n') {
+            ++p;
+            ++start;
+        }
+        mAfterCr = false;
+        std::optional<Part> part;
+        const char* tail = p;
+        if (const char* last = lastBreak(p, e)) {
+            tail = last + 1;
+            mAfterCr = *last == '\r' && tail == e;
+            part = takePart({p, static_cast<std::size_t>(tail - p)}, start);
+            start = freshStart + static_cast<std::uint64_t>(tail - fresh);
+        }
+        const auto open = static_cast<std::size_t>(e - tail);
+        const std::size_t kept = std::min(open, LineList::kMaxLineRead);
+        // A NUL in the part of a long line that is not carried on ends the
+        // text there; any other NUL is found by the part it is in. The part
+        // before it, if any, is indexed on its own.
+        if (const void* found = std::memchr(tail + kept, '\0', open - kept)) {
+            const auto* nul = static_cast<const char*>(found);
+            if (part)
+                postPart(*part);
+            mCarry.clear();
+            {
+                const std::lock_guard lock(mMutex);
+                mTextEnded = true;
+            }
+            return takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start);
+        }
+        mCarry.assign(tail, kept);
+        mSkipped += open - kept;
+        mCarryStart = start;
+        return part;
     }
-    void post(std::size_t buffer, std::string_view bytes) {
-        {
-            const std::lock_guard lock(mMutex);
-            ++mBuffers[buffer].users;
-            mChunks.push_back({buffer, bytes});
+    Part takePart(std::string_view bytes, std::uint64_t start) {
+        Part part{bytes, start, mSkipped, 0};
+        mSkipped = 0;
+        const std::lock_guard lock(mMutex);
+        part.number = mPosted++;
+        return part;
+    }
+    // A part indexed by another worker: only for the rare part cut short
+    // by a NUL, so this one waits for it.
+    void postPart(const Part& part) {
+        PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
+        const std::lock_guard lock(mMutex);
+        mDone.emplace(part.number, std::pair{part.start, std::move(index)});
+    }
+
+    std::optional<std::size_t> freeBuffer(std::unique_lock<std::mutex>& lock) {
+        for (;;) {
+            if (mStop || mFailure)
+                return std::nullopt;
+            for (std::size_t i = 0; i < mBuffers.size(); ++i)
+                if (mBuffers[i].users == 0) {
+                    ++mBuffers[i].users;
+                    return i;
+                }
+            mChanged.wait(lock);
         }
-        mChunkReady.notify_one();
     }
     void release(std::size_t buffer) {
         --mBuffers[buffer].users;
         mChanged.notify_all();
     }
-    void fail(std::unique_lock<std::mutex>&) {
+    void fail() {
         if (!mFailure)
             mFailure = std::current_exception();
         mChanged.notify_all();
+        mChunkReady.notify_all();
     }
 
     void work() {
-        std::unique_lock lock(mMutex);
         for (;;) {
-            mPartReady.wait(lock, [this] { return mStop || !mParts.empty(); });
-            if (mStop)
-                return;
-            const Part part = mParts.front();
-            mParts.pop_front();
-            if (mFailure) {
-                release(part.buffer);
-                continue;
+            std::size_t buffer = 0;
+            {
+                std::unique_lock lock(mMutex);
+                const std::optional<std::size_t> free = freeBuffer(lock);
+                if (!free)
+                    return;
+                buffer = *free;
             }
-            lock.unlock();
             try {
-                PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
-                lock.lock();
-                mDone.emplace(part.number, std::pair{part.start, std::move(index)});
+                std::optional<Part> part;
+                {
+                    const std::lock_guard reading(mReadMutex);
+                    if (mReadDone) {
+                        const std::lock_guard lock(mMutex);
+                        release(buffer);
+                        return;
+                    }
+                    std::string_view chunk;
+                    part = readNext(buffer, chunk);
+                    if (mEveryChunk && !chunk.empty()) {
+                        const std::lock_guard lock(mMutex);
+                        ++mBuffers[buffer].users;
+                        mChunks.push_back({buffer, chunk});
+                        mChunkReady.notify_one();
+                    }
+                }
+                if (part) {
+                    PartIndex index = indexPart(part->bytes, part->number == 0, part->skipped);
+                    const std::lock_guard lock(mMutex);
+                    mDone.emplace(part->number, std::pair{part->start, std::move(index)});
+                }
+                const std::lock_guard lock(mMutex);
+                release(buffer);
             } catch (...) {
-                if (!lock.owns_lock())
-                    lock.lock();
-                fail(lock);
+                const std::lock_guard lock(mMutex);
+                fail();
+                release(buffer);
+                return;
             }
-            release(part.buffer);
         }
     }
     void hash() {
@@ -658,17 +686,15 @@ private:
             const Chunk chunk = mChunks.front();
             mChunks.pop_front();
             // After a failure nothing more is taken.
-            if (mFailure) {
-                release(chunk.buffer);
-                continue;
-            }
-            lock.unlock();
-            try {
-                mEveryChunk(chunk.bytes);
-                lock.lock();
-            } catch (...) {
-                lock.lock();
-                fail(lock);
+            if (!mFailure) {
+                lock.unlock();
+                try {
+                    mEveryChunk(chunk.bytes);
+                    lock.lock();
+                } catch (...) {
+                    lock.lock();
+                    fail();
+                }
             }
             release(chunk.buffer);
         }
@@ -678,7 +704,7 @@ private:
             const std::lock_guard lock(mMutex);
             mStop = true;
         }
-        mPartReady.notify_all();
+        mChanged.notify_all();
         mChunkReady.notify_all();
         for (std::thread& thread : mThreads)
             thread.join();
@@ -686,18 +712,33 @@ private:
     }
 
     const std::function<void(std::string_view)>& mEveryChunk;
-    std::vector<Buffer> mBuffers;
+    const unsigned mWorkers;
+    const Read* mRead = nullptr;
+    const std::vector<std::size_t>* mReads = nullptr;
     std::vector<std::thread> mThreads;
+
+    // The reading, one worker at a time.
+    std::mutex mReadMutex;
+    std::size_t mCalls = 0;
+    std::string mCarry;
+    std::uint64_t mCarryStart = 0;
+    std::uint64_t mSkipped = 0;
+    std::uint64_t mOffset = 0;
+    bool mAfterCr = false;
+    // Set under mReadMutex, looked at by the joining thread too.
+    std::atomic<bool> mReadDone = false;
+
+    // The rest, under mMutex.
     std::mutex mMutex;
-    std::condition_variable mPartReady;
     std::condition_variable mChunkReady;
     std::condition_variable mChanged;
-    std::deque<Part> mParts;
+    std::vector<Buffer> mBuffers;
     std::deque<Chunk> mChunks;
     std::map<std::size_t, std::pair<std::uint64_t, PartIndex>> mDone;
     std::size_t mPosted = 0;
     std::size_t mJoined = 0;
     std::exception_ptr mFailure;
+    bool mTextEnded = false;
     bool mStop = false;
 };
 
