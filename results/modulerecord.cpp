@@ -70,7 +70,9 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
                                      cell(row.module),
                                      row.moduleSha256,
                                      cell(version),
-                                     cell(row.refusal)};
+                                     cell(row.refusal.empty() || row.remark.empty()
+                                              ? row.refusal + row.remark
+                                              : row.refusal + "; " + row.remark)};
         for (std::size_t i = 0; i < std::size(cells); ++i)
             csv += (i == 0 ? "" : ";") + cells[i];
         csv += "\r\n";
@@ -123,6 +125,7 @@ ManifestRow manifestRowOf(const ConversionResult& result, const std::string& res
         throw ResultsChanged(resultsChangedError(resultsPath));
     row.resultsSize = index.size;
     row.resultsSha256 = hexOf(hash.finish());
+    row.remark = resultsNulNote(index);
     row.moduleTemplate = absoluteClean(templatePath);
     row.templateSha256 = fileDigest(templatePath).sha256;
     const auto series = static_cast<std::size_t>(result.modulePoint - 1);
@@ -170,6 +173,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         row.moduleTemplate = absoluteClean(templatePath);
         row.templateSha256 = moduleTemplate.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
+        row.remark = resultsNulNote(index);
         return row;
     };
     AllPointsResult all;

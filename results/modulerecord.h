@@ -33,6 +33,10 @@ struct ManifestRow {
     std::string moduleSha256;
     // Why no module was written; empty when one was.
     std::string refusal;
+    // What the row says of the results file whether or not a module was
+    // written (where a NUL byte ends its text); after the refusal in the
+    // same cell.
+    std::string remark;
 };
 
 // The record as a file for a spreadsheet: UTF-8 with a byte-order mark

@@ -889,11 +889,15 @@ IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size
     return text;
 }
 
-std::string resultsNulNote(const ResultsIndex& index) {
-    if (index.nulLine == 0)
+std::string resultsNulNote(const std::string& path, std::uint64_t line) {
+    if (line == 0)
         return {};
-    return "tekst pliku wyników '" + index.path + "' kończy bajt NUL w wierszu " +
-           std::to_string(index.nulLine) + ", więc serii zapisanych po nim nie odczytano";
+    return "tekst pliku wyników '" + path + "' kończy bajt NUL w wierszu " + std::to_string(line) +
+           ", więc serii zapisanych po nim nie odczytano";
+}
+
+std::string resultsNulNote(const ResultsIndex& index) {
+    return resultsNulNote(index.path, index.nulLine);
 }
 
 SampleRow readIndexedSeries(const ResultsIndex& index, int point) {

@@ -56,9 +56,12 @@ struct ResultsIndex {
     std::uint64_t nulLine = 0;
 };
 
-// Where the index's NUL ends the text: "tekst pliku wyników 'FT01.F85'
-// kończy bajt NUL w wierszu 231, więc serii zapisanych po nim nie
-// odczytano"; empty when none does.
+// Where a NUL byte ends the text of the results file `path` in line `line`
+// (counted from 1): "tekst pliku wyników 'FT01.F85' kończy bajt NUL w
+// wierszu 231, więc serii zapisanych po nim nie odczytano"; empty for line
+// 0 (none does).
+std::string resultsNulNote(const std::string& path, std::uint64_t line);
+// The same for the file an index was made of.
 std::string resultsNulNote(const ResultsIndex& index);
 
 // A results file that is no longer the one that was read: replaced by

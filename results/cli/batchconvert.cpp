@@ -184,6 +184,10 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
         if (const std::optional<std::string> notice =
                 moduleCutNotice(result.modulePoint, result.moduleSamples))
             err << forTerminal(job.results + ": " + *notice) << '\n';
+        if (result.resultsNulLine > 0)
+            err << forTerminal(job.results + ": " +
+                               resultsNulNote(job.results, result.resultsNulLine))
+                << '\n';
         return true;
     } catch (const std::exception& error) {
         // The texts of the wizard's error box, so that a user meets one
@@ -207,9 +211,11 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         if (const std::optional<std::string> refusal = deviceNameRefusal(named))
             throw UsageError{
                 "folder modułów wszystkich punktów: " + *refusal + "; niczego nie zapisano", false};
+        std::string nulNote;
         const AllPointsResult all = convertAllPoints(
             results, moduleTemplate, folder, programVersion(),
             [&](const ResultsIndex& index) {
+                nulNote = resultsNulNote(index);
                 std::vector<Job> jobs;
                 for (std::size_t k = 1; k <= index.series.size(); ++k)
                     jobs.push_back({results, moduleTemplate,
@@ -241,7 +247,10 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                                " jest z wcześniejszego zapisu: ten plik wyników nie ma tego punktu")
                 << '\n';
         out << forTerminal("zapis konwersji: " + all.manifest) << '\n';
-        return all.refused > 0 ? 1 : 0;
+        // The series past the NUL got no module: the run is not whole.
+        if (!nulNote.empty())
+            err << forTerminal(results + ": " + nulNote) << '\n';
+        return all.refused > 0 || !nulNote.empty() ? 1 : 0;
     } catch (const UsageError& usage) {
         err << kProgram << ": " << forTerminal(usage.message) << '\n';
         return 2;

@@ -79,6 +79,13 @@ std::pair<double, double> keptInside(double min, double max, double low, double 
     return {min, max};
 }
 
+// Where a NUL byte ends the results file's text, the series after it are
+// missing from the list: said under every chart.
+std::string nulNote(const ResultsIndex& index) {
+    const std::string note = resultsNulNote(index);
+    return note.empty() ? note : "; " + note;
+}
+
 } // namespace
 
 // Every point of the file, one row each: what the core says of it.
@@ -374,7 +381,7 @@ void PointViewer::drawChosen() {
     if (points.size() > kMostShownTogether)
         points.resize(kMostShownTogether);
     if (points == shownPoints() && !mShown.empty()) {
-        mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown)));
+        mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown) + nulNote(mIndex)));
         return;
     }
     Shown shown;
@@ -425,7 +432,7 @@ void PointViewer::drawChosen() {
     setWindowTitle(title);
     mChart->setTitle(title);
     mCutLabel->setText(fromCore(moduleCutLabel()));
-    mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown)));
+    mNoteLabel->setText(fromCore(chosenNote(chosen) + sampleNote(mShown) + nulNote(mIndex)));
     showCursorAt(std::numeric_limits<double>::quiet_NaN());
     placeCutLabel();
 }
