@@ -817,10 +817,13 @@ ResultsIndex indexResultsFile(const std::string& path,
     std::uint64_t read = 0;
     // One processor reads and indexes in turn; more index the chunks side by
     // side, one a processor (beyond 8 the read and the join bound the index,
-    // and each holds a chunk).
-    const unsigned processors = os::usableProcessors();
-    if (processors > 1) {
-        ParallelIndex parallel(std::min(processors, 8u), everyChunk);
+    // and each holds a chunk), and no more than there are chunks: a small
+    // file starts no thread.
+    const std::uint64_t chunks = index.size / FileReader::kChunk + 1;
+    const auto workers =
+        static_cast<unsigned>(std::min<std::uint64_t>({os::usableProcessors(), 8u, chunks}));
+    if (workers > 1) {
+        ParallelIndex parallel(workers, everyChunk);
         read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
                             index.series, index.nulLine);
     } else {
