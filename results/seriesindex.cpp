@@ -468,17 +468,22 @@ public:
             stop();
             throw;
         }
-        std::unique_lock lock(mMutex);
-        for (;;) {
-            if (mFailure)
-                std::rethrow_exception(mFailure);
-            while (joinReady(lock, joiner))
-                mTextEnded = mTextEnded || joiner.ended();
-            if (mReadDone && mJoined == mPosted && idle())
-                break;
-            mChanged.wait(lock);
+        try {
+            std::unique_lock lock(mMutex);
+            for (;;) {
+                if (mFailure)
+                    std::rethrow_exception(mFailure);
+                while (joinReady(lock, joiner))
+                    mTextEnded = mTextEnded || joiner.ended();
+                if (mReadDone && mJoined == mPosted && idle())
+                    break;
+                mChanged.wait(lock);
+            }
+        } catch (...) {
+            // The workers use `read` and `reads`: they end before those do.
+            stop();
+            throw;
         }
-        lock.unlock();
         stop();
         joiner.finish();
         nulLine = joiner.nulLine();
