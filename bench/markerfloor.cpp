@@ -2,10 +2,14 @@
 // into a page-aligned buffer until it has met the marker text five times,
 // then stops. Whatever the converter does beyond that is its own cost.
 // With --all, the floor of the index: it reads the whole file and finds
-// every marker.
+// every marker. With --read, the floor under both: plain read() calls into
+// the same buffer and nothing else, of the whole file or of its first BYTES
+// (the part the converter must read, as the plain form prints it).
 //
-//   markerfloor FILE         prints the offset just past the fifth marker
-//   markerfloor --all FILE   prints how many markers the file holds
+//   markerfloor FILE                prints the offset just past the fifth marker
+//   markerfloor --all FILE          prints how many markers the file holds
+//   markerfloor --read FILE         prints how many bytes it read
+//   markerfloor --read BYTES FILE   the same, stopping after BYTES
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +18,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+int readOnly(int fd, long long limit) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    char* buffer = static_cast<char*>(std::aligned_alloc(4096, kChunk));
+    if (!buffer)
+        return 2;
+    long long total = 0;
+    for (ssize_t got; (limit < 0 || total < limit) && (got = ::read(fd, buffer, kChunk)) > 0;)
+        total += got;
+    std::printf("%lld\n", total);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     const bool all = argc == 3 && std::strcmp(argv[1], "--all") == 0;
-    if (argc != 2 && !all) {
-        std::fprintf(stderr, "usage: markerfloor [--all] FILE\n");
+    const bool plain = (argc == 3 || argc == 4) && std::strcmp(argv[1], "--read") == 0;
+    if (argc != 2 && !all && !plain) {
+        std::fprintf(stderr, "usage: markerfloor [--all | --read [BYTES]] FILE\n");
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -26,6 +47,8 @@ int main(int argc, char** argv) {
         std::perror(path);
         return 2;
     }
+    if (plain)
+        return readOnly(fd, argc == 4 ? std::atoll(argv[2]) : -1);
     const long long wanted = all ? -1 : 5;
     constexpr char kMarker[] = "      1   ";
     constexpr std::size_t kLength = sizeof kMarker - 1;

@@ -45,8 +45,13 @@ bool LineStream::feed(std::string_view bytes) {
         }
     }
     mFed += bytes.size();
-    if (mEnded)
+    if (mEnded) {
+        // Every line before the NUL's has been counted unless the sink
+        // stopped reading first.
+        if (!mSink.satisfied())
+            mNulLine = mLine + 1;
         finish();
+    }
     return !mEnded && !mSink.satisfied();
 }
 

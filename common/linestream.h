@@ -63,6 +63,9 @@ public:
 
     // Lines handed on or passed over so far.
     std::size_t lines() const noexcept { return mLine; }
+    // The line (counted from 1) in which a NUL byte ended the text while the
+    // sink still read on; 0 when none did.
+    std::uint64_t nulLine() const noexcept { return mNulLine; }
     // During a sink's line(): where that line starts, in bytes from the
     // first byte fed.
     std::uint64_t lineOffset() const noexcept { return mLineStart; }
@@ -104,6 +107,7 @@ private:
     const char* mChunk = nullptr;
     std::uint64_t mLineStart = 0;
     std::uint64_t mOpenStart = 0;
+    std::uint64_t mNulLine = 0;
     bool mHoldsWatched = false;
     // The start of a line that the chunk did not end (its first
     // LineList::kMaxLineRead bytes) and whether there is such a line.

@@ -159,6 +159,10 @@ void* allocateBig(std::size_t size) noexcept;
 void* growBig(void* block, std::size_t oldSize, std::size_t newSize) noexcept;
 void freeBig(void* block, std::size_t size) noexcept;
 
+// The processors this process may run on (its affinity, not the machine's
+// count), at least 1.
+unsigned usableProcessors() noexcept;
+
 // Starts the Windows program file `program` (the whole path names it, no
 // arguments) with its window hidden, never waiting for it. On Windows the
 // program itself is started; elsewhere through `wine` found on PATH, and

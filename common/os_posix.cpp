@@ -20,6 +20,7 @@
 #include <memory>
 #include <nettle/sha2.h>
 #include <random>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -866,6 +867,15 @@ std::array<std::uint8_t, 32> Sha256::finish() {
 
 std::size_t bigBlockUnit() noexcept {
     return std::size_t{2} << 20; // a huge page
+}
+
+unsigned usableProcessors() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 void* allocateBig(std::size_t size) noexcept {

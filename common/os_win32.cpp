@@ -518,6 +518,17 @@ std::size_t bigBlockUnit() noexcept {
     return std::size_t{64} << 10; // the allocation granularity
 }
 
+unsigned usableProcessors() noexcept {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1)
+        ++count;
+    return count;
+}
+
 void* allocateBig(std::size_t size) noexcept {
     return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }

@@ -2,7 +2,10 @@
 // every marker line starts a series, which runs through the line 6 before
 // the next marker (or the last line); its samples are counted without the
 // module's limit, a value that is no integer ends them. The bytes are fed
-// to the stream in pieces of the sizes that follow the 0xFE byte.
+// to the stream in pieces of the sizes that follow the 0xFE byte, and read
+// in chunks of those sizes by the index that runs on several threads, with
+// one worker and with several: every reading gives the same index, and the
+// same line where a NUL ends the text.
 
 #include "common/strtoint.h"
 #include "fuzz/fuzzinput.h"
@@ -73,6 +76,18 @@ std::vector<SeriesSummary> referenceIndex(std::string_view bytes) {
     return series;
 }
 
+// The line (counted from 1) of the first NUL, 0 without one.
+std::uint64_t referenceNulLine(std::string_view bytes) {
+    const std::size_t nul = bytes.find('\0');
+    if (nul == std::string_view::npos)
+        return 0;
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < nul; ++i)
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes.substr(i + 1, 1) != "\n"))
+            ++line;
+    return line;
+}
+
 bool same(const SeriesSummary& a, const SeriesSummary& b) {
     return a.offset == b.offset && a.line == b.line && a.samples == b.samples &&
            a.lowest == b.lowest && a.highest == b.highest && a.notInteger == b.notInteger;
@@ -89,5 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<SeriesSummary> expected = referenceIndex(bytes);
     if (!std::equal(index.begin(), index.end(), expected.begin(), expected.end(), same))
         std::abort();
+    const std::uint64_t nulLine = referenceNulLine(bytes);
+    for (const unsigned workers : {0u, 1u, 3u}) {
+        const IndexedText parallel = indexResultsText(bytes, pieces, workers);
+        if (!std::equal(parallel.series.begin(), parallel.series.end(), expected.begin(),
+                        expected.end(), same) ||
+            parallel.nulLine != nulLine)
+            std::abort();
+    }
     return 0;
 }

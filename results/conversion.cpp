@@ -155,6 +155,7 @@ ConversionResult convertResultFiles(const std::string& resultsPath, const std::s
     ConversionResult result = finishConversion(reader, templatePath, modulePath, beforeSave,
                                                {modulePoint, modulePoint, 0});
     result.resultsStamp = opened;
+    result.resultsNulLine = stream.nulLine();
     return result;
 }
 

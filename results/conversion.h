@@ -46,6 +46,10 @@ struct ConversionResult {
     std::uint64_t seriesSamples = 0;
     // What the results file was when the conversion opened it.
     os::FileStamp resultsStamp;
+    // The line (counted from 1) where a NUL byte ended the results file's
+    // text before the series the conversion reads were settled; 0 when the
+    // reading met none.
+    std::uint64_t resultsNulLine = 0;
 };
 
 inline constexpr std::string_view kMarkerText = "      1   ";

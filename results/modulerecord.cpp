@@ -81,7 +81,9 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
                                      cell(row.module),
                                      row.moduleSha256,
                                      cell(version),
-                                     cell(row.refusal),
+                                     cell(row.refusal.empty() || row.remark.empty()
+                                              ? row.refusal + row.remark
+                                              : row.refusal + "; " + row.remark),
                                      row.timeStep};
         for (std::size_t i = 0; i < std::size(cells); ++i)
             csv += (i == 0 ? "" : ";") + cells[i];
@@ -135,6 +137,7 @@ ManifestRow manifestRowOf(const ConversionResult& result, const std::string& res
         throw ResultsChanged(resultsChangedError(resultsPath));
     row.resultsSize = index.size;
     row.resultsSha256 = hexOf(hash.finish());
+    row.remark = resultsNulNote(index);
     row.moduleTemplate = absoluteClean(templatePath);
     row.templateSha256 = fileDigest(templatePath).sha256;
     const auto series = static_cast<std::size_t>(result.modulePoint - 1);
@@ -474,6 +477,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         row.templateSha256 = templateDigest.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
         row.timeStep = options.timeStep;
+        row.remark = resultsNulNote(index);
         return row;
     };
     // The inputs no module may become, whatever is put on the way meanwhile.

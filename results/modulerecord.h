@@ -46,6 +46,10 @@ struct ManifestRow {
     std::string refusal;
     // The series' time step in seconds as the CSV writes a fraction; empty when none.
     std::string timeStep;
+    // What the row says of the results file whether or not a module was
+    // written (where a NUL byte ends its text); after the refusal in the
+    // same cell.
+    std::string remark;
 };
 
 // The record as a file for a spreadsheet: UTF-8 with a byte-order mark

@@ -8,6 +8,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 static_assert(sizeof(SeriesSummary) == 32, "the index keeps a summary per series");
 
@@ -61,17 +72,61 @@ private:
     bool mEnded = false;
 };
 
+// A line's value as the tally holds it for 5 lines.
+struct Held {
+    LineValue kind = LineValue::Skipped;
+    std::int32_t sample = 0;
+};
+
+// The samples taken into a series so far. A value that is no integer ends
+// the series and is the last thing taken, so whether the module's reading
+// fails on it (it came among the first kMaxSamples samples) follows from
+// the count alone when the series ends.
+struct Counts {
+    std::uint64_t samples = 0;
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    bool endedByText = false;
+
+    void take(const Held& held) noexcept {
+        if (held.kind == LineValue::Sample)
+            countSample(*this, held.sample);
+        else if (held.kind == LineValue::NotInteger)
+            endedByText = true;
+    }
+    // The samples of later lines of the same series.
+    void add(const Counts& later) noexcept {
+        if (later.samples > 0) {
+            if (samples == 0) {
+                lowest = later.lowest;
+                highest = later.highest;
+            } else {
+                lowest = std::min(lowest, later.lowest);
+                highest = std::max(highest, later.highest);
+            }
+            samples += later.samples;
+        }
+        endedByText = endedByText || later.endedByText;
+    }
+};
+
 // The tally of one series as the index keeps it: what SeriesTally and
 // HeldFields do together, but each field is read as it comes (the samples
 // before it decide how) and only what it gives is held for 5 lines, so no
 // bytes are copied. The tally lives here while its series runs and goes to
 // its summary when the series ends (close).
+//
+// A tally may also read lines whose series started before them (a part of
+// the file read on its own): started as a series that has had a sample, or
+// as one that has had none, it is then appended to the tally of the lines
+// before, which is in that state.
 class HeldTally {
 public:
-    // A new series: nothing held, nothing counted.
-    void start() noexcept {
+    // A new series: nothing held, nothing counted. `afterSamples`: the lines
+    // continue a series that has had a sample already.
+    void start(bool afterSamples = false) noexcept {
         mPushed = 0;
-        mSamplesSeen = 0;
+        mSamplesSeen = afterSamples ? 1 : 0;
         mEnded = false;
         mTallied = {};
     }
@@ -80,19 +135,53 @@ public:
         if (!mEnded) {
             const SeriesValue value = seriesValue(field, mSamplesSeen == 0);
             held = {value.kind, value.sample};
-            mSamplesSeen += value.kind == LineValue::Sample;
-            mEnded = value.kind == LineValue::NotInteger;
         }
+        pushHeld(held);
+    }
+    // A field whose value was read already, by the rule for a sample after
+    // the first (`later`); read again by the first one's when no sample has
+    // come yet.
+    void pushRead(std::string_view field, const SeriesValue& later) noexcept {
+        if (mEnded)
+            pushHeld({});
+        else if (mSamplesSeen == 0)
+            push(field);
+        else
+            pushHeld({later.kind, later.sample});
+    }
+    void pushHeld(const Held& held) noexcept {
+        mSamplesSeen += held.kind == LineValue::Sample;
+        mEnded = mEnded || held.kind == LineValue::NotInteger;
         // The field pushed kHeld lines ago belongs to the series now.
         if (mPushed >= kHeld)
-            take(mHeld[(mPushed - kHeld) % kRing]);
+            mTallied.take(mHeld[(mPushed - kHeld) % kRing]);
         mHeld[mPushed % kRing] = held;
         ++mPushed;
     }
+    // The tally of the lines that follow these, started in the state this
+    // one is in (ended() lines count as skipped whatever they read).
+    void append(const HeldTally& later) noexcept {
+        if (mEnded) {
+            appendSkipped(later.mPushed);
+            return;
+        }
+        if (later.mPushed < kHeld) {
+            for (std::uint64_t i = 0; i < later.mPushed; ++i)
+                pushHeld(later.mHeld[i % kRing]);
+            return;
+        }
+        // Everything held here is 5 lines or more before the last one now.
+        takeHeld();
+        mTallied.add(later.mTallied);
+        for (std::uint64_t i = later.mPushed - kHeld; i < later.mPushed; ++i)
+            mHeld[(mPushed + i) % kRing] = later.mHeld[i % kRing];
+        mPushed += later.mPushed;
+        mSamplesSeen += later.mSamplesSeen;
+        mEnded = later.mEnded;
+    }
     // The text has ended: what is held belongs to the series too.
     void flush() noexcept {
-        for (std::uint64_t i = mPushed > kHeld ? mPushed - kHeld : 0; i < mPushed; ++i)
-            take(mHeld[i % kRing]);
+        takeHeld();
         mPushed = 0;
     }
     // The series ends here; what is still held is dropped.
@@ -100,19 +189,27 @@ public:
         summary.samples = mTallied.samples;
         summary.lowest = mTallied.lowest;
         summary.highest = mTallied.highest;
-        summary.notInteger = mTallied.notInteger;
+        summary.notInteger =
+            mTallied.endedByText && mTallied.samples < static_cast<std::uint64_t>(kMaxSamples);
     }
+    bool sampled() const noexcept { return mSamplesSeen > 0; }
+    bool ended() const noexcept { return mEnded; }
+    std::uint64_t pushed() const noexcept { return mPushed; }
 
 private:
-    struct Held {
-        LineValue kind = LineValue::Skipped;
-        std::int32_t sample = 0;
-    };
-    void take(const Held& held) noexcept {
-        if (held.kind == LineValue::Sample)
-            countSample(mTallied, held.sample);
-        else if (held.kind == LineValue::NotInteger)
-            countNotInteger(mTallied);
+    void takeHeld() noexcept {
+        for (std::uint64_t i = mPushed > kHeld ? mPushed - kHeld : 0; i < mPushed; ++i)
+            mTallied.take(mHeld[i % kRing]);
+    }
+    void appendSkipped(std::uint64_t lines) noexcept {
+        if (lines < kHeld) {
+            for (std::uint64_t i = 0; i < lines; ++i)
+                pushHeld({});
+            return;
+        }
+        takeHeld();
+        mHeld.fill({});
+        mPushed += lines;
     }
 
     static constexpr std::uint64_t kHeld = 5;
@@ -126,12 +223,6 @@ private:
     // The series' count and bounds so far, kept here rather than in the
     // index's list, which grows while the tally runs; plain fields, not the
     // summary's packed ones, for the line path.
-    struct Counts {
-        std::uint64_t samples = 0;
-        std::int32_t lowest = 0;
-        std::int32_t highest = 0;
-        bool notInteger = false;
-    };
     Counts mTallied;
 };
 
@@ -190,6 +281,470 @@ private:
     const LineStream* mStream = nullptr;
     HeldTally mTally;
     bool mInSeries = false;
+};
+
+// What one part of the text holds, read on its own: the part starts at a
+// line start and ends just after a break (or where the text ends).
+struct PartIndex {
+    // The series whose marker lines lie in it, where the part puts them
+    // (offsets and lines from its start); the last one's tally is still
+    // open, in `open`.
+    std::vector<SeriesSummary> series;
+    HeldTally open;
+    // The lines before its first marker, read as the continuation of a
+    // series that has had no sample yet, and of one that has.
+    HeldTally beforeNoSample;
+    HeldTally beforeSampled;
+    std::uint64_t lines = 0;
+    std::uint64_t nulLine = 0;
+};
+
+class PartIndexer final : public LineSink {
+public:
+    // `first`: the part the text starts with, where no series runs on from
+    // before. `skipped`: bytes of its first line left out after its first
+    // LineList::kMaxLineRead (later lines start that much further on).
+    PartIndexer(PartIndex& part, bool first, std::uint64_t skipped)
+        : mPart(part)
+        , mFirst(first)
+        , mSkipped(skipped) {
+        mPart.beforeNoSample.start();
+        mPart.beforeSampled.start(true);
+    }
+
+    void attach(const LineStream& stream) noexcept { mStream = &stream; }
+
+    void line(std::size_t index, std::string_view text) override {
+        if (mStream->lineHoldsWatched())
+            startSeries(index);
+        if (mInSeries)
+            mPart.open.push(valueField(text));
+        else if (!mFirst)
+            before(valueField(text));
+    }
+    std::string_view wantedOnly() const noexcept override {
+        return steady() ? std::string_view{} : kMarkerText;
+    }
+    std::string_view watched() const noexcept override { return kMarkerText; }
+    bool satisfied() const noexcept override { return false; }
+    bool steady() const noexcept override { return mInSeries || !mFirst; }
+    void steadyLines(LineStream& stream, const char* p, const char* e) override {
+        stream.eachLine(p, e,
+                        [this](std::size_t index, std::string_view text) { line(index, text); });
+    }
+
+private:
+    void before(std::string_view field) noexcept {
+        // Read once by the rule of a later sample, which both take once a
+        // sample has come.
+        const SeriesValue later = mPart.beforeSampled.ended() && mPart.beforeNoSample.ended()
+                                      ? SeriesValue{}
+                                      : seriesValue(field, false);
+        mPart.beforeSampled.pushRead(field, later);
+        mPart.beforeNoSample.pushRead(field, later);
+    }
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((noinline))
+#endif
+    void
+    startSeries(std::size_t index) {
+        if (mInSeries)
+            mPart.open.close(mPart.series.back());
+        SeriesSummary summary;
+        summary.offset = mStream->lineOffset() + (index > 0 ? mSkipped : 0);
+        summary.line = index;
+        mPart.series.push_back(summary);
+        mPart.open.start();
+        mInSeries = true;
+    }
+
+    PartIndex& mPart;
+    const LineStream* mStream = nullptr;
+    bool mFirst;
+    std::uint64_t mSkipped;
+    bool mInSeries = false;
+};
+
+PartIndex indexPart(std::string_view bytes, bool first, std::uint64_t skipped) {
+    PartIndex part;
+    PartIndexer indexer(part, first, skipped);
+    LineStream stream(indexer);
+    indexer.attach(stream);
+    stream.feed(bytes);
+    stream.finish();
+    part.lines = stream.lines();
+    part.nulLine = stream.nulLine();
+    return part;
+}
+
+// Joins the parts in their order into the index of the whole text.
+class PartJoiner {
+public:
+    explicit PartJoiner(std::vector<SeriesSummary>& series)
+        : mSeries(series) {}
+
+    void join(PartIndex&& part, std::uint64_t start) {
+        // A NUL has ended the text: the parts read meanwhile hold none of it.
+        if (mNulLine > 0)
+            return;
+        if (part.nulLine > 0)
+            mNulLine = mLines + part.nulLine;
+        if (mOpen) {
+            mTally.append(mTally.sampled() ? part.beforeSampled : part.beforeNoSample);
+            // A marker within 5 lines drops what is held.
+            if (!part.series.empty()) {
+                mTally.close(mSeries.back());
+                mOpen = false;
+            }
+        }
+        if (!part.series.empty()) {
+            for (SeriesSummary& summary : part.series) {
+                summary.offset += start;
+                summary.line += mLines;
+                mSeries.push_back(summary);
+            }
+            mTally = part.open;
+            mOpen = true;
+        }
+        mLines += part.lines;
+    }
+    void finish() noexcept {
+        if (mOpen) {
+            mTally.flush();
+            mTally.close(mSeries.back());
+            mOpen = false;
+        }
+    }
+    std::uint64_t nulLine() const noexcept { return mNulLine; }
+    bool ended() const noexcept { return mNulLine > 0; }
+
+private:
+    std::vector<SeriesSummary>& mSeries;
+    HeldTally mTally;
+    bool mOpen = false;
+    std::uint64_t mLines = 0;
+    std::uint64_t mNulLine = 0;
+};
+
+// Indexes a text on `workers` threads. Each in turn reads the next chunk
+// into a buffer of its own (so the bytes are in its cache when it indexes
+// them), cuts it after its last break and indexes that part while the next
+// worker reads; the line the chunk leaves open is carried into the next
+// chunk (its first LineList::kMaxLineRead bytes: no more of it is read). A
+// part finds a NUL in it; the joiner drops the parts after that one.
+// `everyChunk` (when given) takes every byte read, in order, on a thread of
+// its own. The calling thread joins the parts in their order. Every thread
+// is stopped and joined before the index returns or throws.
+class ParallelIndex {
+public:
+    using Read = std::function<std::size_t(char*, std::size_t)>;
+
+    ParallelIndex(unsigned workers, const std::function<void(std::string_view)>& everyChunk)
+        : mEveryChunk(everyChunk)
+        , mWorkers(workers) {
+        // A worker's chunk waits for the checksum, which may run behind.
+        const std::size_t buffers = workers + (everyChunk ? 3 : 0);
+        for (std::size_t i = 0; i < buffers; ++i)
+            mBuffers.push_back({std::unique_ptr<char[]>(new char[kBufferSize]), 0});
+    }
+    ParallelIndex(const ParallelIndex&) = delete;
+    ParallelIndex& operator=(const ParallelIndex&) = delete;
+    ~ParallelIndex() { stop(); }
+
+    // Reads up to `reads[i]` bytes with the i-th call of `read`, the last
+    // size again for the rest (FileReader::kChunk when `reads` is empty);
+    // `read` returns 0 at the end. Returns the bytes read.
+    std::uint64_t run(const Read& read, const std::vector<std::size_t>& reads,
+                      std::vector<SeriesSummary>& series, std::uint64_t& nulLine) {
+        mRead = &read;
+        mReads = &reads;
+        PartJoiner joiner(series);
+        try {
+            for (unsigned i = 0; i < mWorkers; ++i)
+                mThreads.emplace_back([this] { work(); });
+            if (mEveryChunk)
+                mThreads.emplace_back([this] { hash(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+        try {
+            std::unique_lock lock(mMutex);
+            for (;;) {
+                if (mFailure)
+                    std::rethrow_exception(mFailure);
+                while (joinReady(lock, joiner))
+                    mTextEnded = mTextEnded || joiner.ended();
+                if (mReadDone && mJoined == mPosted && idle())
+                    break;
+                mChanged.wait(lock);
+            }
+        } catch (...) {
+            // The workers use `read` and `reads`: they end before those do.
+            stop();
+            throw;
+        }
+        stop();
+        joiner.finish();
+        nulLine = joiner.nulLine();
+        return mOffset;
+    }
+
+private:
+    static constexpr std::size_t kChunk = FileReader::kChunk;
+    static constexpr std::size_t kBufferSize = kChunk + LineList::kMaxLineRead;
+
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        int users = 0;
+    };
+    struct Part {
+        std::string_view bytes;
+        std::uint64_t start = 0;
+        std::uint64_t skipped = 0;
+        std::size_t number = 0;
+    };
+    struct Chunk {
+        std::size_t buffer;
+        std::string_view bytes;
+    };
+
+    bool idle() const noexcept {
+        return std::all_of(mBuffers.begin(), mBuffers.end(),
+                           [](const Buffer& b) { return b.users == 0; });
+    }
+    // Joins the next part if it is done, with the lock released meanwhile.
+    bool joinReady(std::unique_lock<std::mutex>& lock, PartJoiner& joiner) {
+        const auto done = mDone.find(mJoined);
+        if (done == mDone.end())
+            return false;
+        auto [start, part] = std::move(done->second);
+        mDone.erase(done);
+        lock.unlock();
+        joiner.join(std::move(part), start);
+        lock.lock();
+        ++mJoined;
+        return true;
+    }
+
+    // The next chunk into `buffer`, under mReadMutex: the part of it to
+    // index (none when the chunk holds no break), and the chunk itself for
+    // the checksum. Sets mReadDone at the end.
+    std::optional<Part> readNext(std::size_t buffer, std::string_view& chunk) {
+        std::size_t want = kChunk;
+        if (!mReads->empty())
+            want = std::clamp<std::size_t>(mReads->at(std::min(mCalls, mReads->size() - 1)), 1,
+                                           kChunk);
+        ++mCalls;
+        bool textEnded = false;
+        {
+            const std::lock_guard lock(mMutex);
+            textEnded = mTextEnded;
+        }
+        if (textEnded && !mEveryChunk) {
+            mReadDone = true;
+            return std::nullopt;
+        }
+        if (textEnded)
+            mCarry.clear();
+        char* const bytes = mBuffers[buffer].bytes.get();
+        std::memcpy(bytes, mCarry.data(), mCarry.size());
+        char* const fresh = bytes + mCarry.size();
+        const std::size_t got = (*mRead)(fresh, want);
+        chunk = {fresh, got};
+        if (got == 0) {
+            mReadDone = true;
+            // The last line, which no break ends.
+            if (textEnded || mCarry.empty())
+                return std::nullopt;
+            return takePart({bytes, mCarry.size()}, mCarryStart);
+        }
+        const std::uint64_t freshStart = mOffset;
+        mOffset += got;
+        if (textEnded)
+            return std::nullopt;
+        const char* p = bytes;
+        const char* const e = fresh + got;
+        std::uint64_t start = mCarry.empty() ? freshStart : mCarryStart;
+        // The LF of a CR LF that the last part ended with.
+        if (mAfterCr && *fresh == '\n') {
+            ++p;
+            ++start;
+        }
+        mAfterCr = false;
+        std::optional<Part> part;
+        const char* tail = p;
+        if (const char* last = lastBreak(p, e)) {
+            tail = last + 1;
+            mAfterCr = *last == '\r' && tail == e;
+            part = takePart({p, static_cast<std::size_t>(tail - p)}, start);
+            start = freshStart + static_cast<std::uint64_t>(tail - fresh);
+        }
+        const auto open = static_cast<std::size_t>(e - tail);
+        const std::size_t kept = std::min(open, LineList::kMaxLineRead);
+        // A NUL in the part of a long line that is not carried on ends the
+        // text there; any other NUL is found by the part it is in. The part
+        // before it, if any, is indexed on its own.
+        if (const void* found = std::memchr(tail + kept, '\0', open - kept)) {
+            const auto* nul = static_cast<const char*>(found);
+            if (part)
+                postPart(*part);
+            mCarry.clear();
+            {
+                const std::lock_guard lock(mMutex);
+                mTextEnded = true;
+            }
+            return takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start);
+        }
+        mCarry.assign(tail, kept);
+        mSkipped += open - kept;
+        mCarryStart = start;
+        return part;
+    }
+    Part takePart(std::string_view bytes, std::uint64_t start) {
+        Part part{bytes, start, mSkipped, 0};
+        mSkipped = 0;
+        const std::lock_guard lock(mMutex);
+        part.number = mPosted++;
+        return part;
+    }
+    // A part indexed by another worker: only for the rare part cut short
+    // by a NUL, so this one waits for it.
+    void postPart(const Part& part) {
+        PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
+        const std::lock_guard lock(mMutex);
+        mDone.emplace(part.number, std::pair{part.start, std::move(index)});
+    }
+
+    std::optional<std::size_t> freeBuffer(std::unique_lock<std::mutex>& lock) {
+        for (;;) {
+            if (mStop || mFailure)
+                return std::nullopt;
+            for (std::size_t i = 0; i < mBuffers.size(); ++i)
+                if (mBuffers[i].users == 0) {
+                    ++mBuffers[i].users;
+                    return i;
+                }
+            mChanged.wait(lock);
+        }
+    }
+    void release(std::size_t buffer) {
+        --mBuffers[buffer].users;
+        mChanged.notify_all();
+    }
+    void fail() {
+        if (!mFailure)
+            mFailure = std::current_exception();
+        mChanged.notify_all();
+        mChunkReady.notify_all();
+    }
+
+    void work() {
+        for (;;) {
+            std::size_t buffer = 0;
+            {
+                std::unique_lock lock(mMutex);
+                const std::optional<std::size_t> free = freeBuffer(lock);
+                if (!free)
+                    return;
+                buffer = *free;
+            }
+            try {
+                std::optional<Part> part;
+                {
+                    const std::lock_guard reading(mReadMutex);
+                    if (mReadDone) {
+                        const std::lock_guard lock(mMutex);
+                        release(buffer);
+                        return;
+                    }
+                    std::string_view chunk;
+                    part = readNext(buffer, chunk);
+                    if (mEveryChunk && !chunk.empty()) {
+                        const std::lock_guard lock(mMutex);
+                        ++mBuffers[buffer].users;
+                        mChunks.push_back({buffer, chunk});
+                        mChunkReady.notify_one();
+                    }
+                }
+                if (part) {
+                    PartIndex index = indexPart(part->bytes, part->number == 0, part->skipped);
+                    const std::lock_guard lock(mMutex);
+                    mDone.emplace(part->number, std::pair{part->start, std::move(index)});
+                }
+                const std::lock_guard lock(mMutex);
+                release(buffer);
+            } catch (...) {
+                const std::lock_guard lock(mMutex);
+                fail();
+                release(buffer);
+                return;
+            }
+        }
+    }
+    void hash() {
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            mChunkReady.wait(lock, [this] { return mStop || !mChunks.empty(); });
+            if (mStop)
+                return;
+            const Chunk chunk = mChunks.front();
+            mChunks.pop_front();
+            // After a failure nothing more is taken.
+            if (!mFailure) {
+                lock.unlock();
+                try {
+                    mEveryChunk(chunk.bytes);
+                    lock.lock();
+                } catch (...) {
+                    lock.lock();
+                    fail();
+                }
+            }
+            release(chunk.buffer);
+        }
+    }
+    void stop() noexcept {
+        {
+            const std::lock_guard lock(mMutex);
+            mStop = true;
+        }
+        mChanged.notify_all();
+        mChunkReady.notify_all();
+        for (std::thread& thread : mThreads)
+            thread.join();
+        mThreads.clear();
+    }
+
+    const std::function<void(std::string_view)>& mEveryChunk;
+    const unsigned mWorkers;
+    const Read* mRead = nullptr;
+    const std::vector<std::size_t>* mReads = nullptr;
+    std::vector<std::thread> mThreads;
+
+    // The reading, one worker at a time.
+    std::mutex mReadMutex;
+    std::size_t mCalls = 0;
+    std::string mCarry;
+    std::uint64_t mCarryStart = 0;
+    std::uint64_t mSkipped = 0;
+    std::uint64_t mOffset = 0;
+    bool mAfterCr = false;
+    // Set under mReadMutex, looked at by the joining thread too.
+    std::atomic<bool> mReadDone = false;
+
+    // The rest, under mMutex.
+    std::mutex mMutex;
+    std::condition_variable mChunkReady;
+    std::condition_variable mChanged;
+    std::vector<Buffer> mBuffers;
+    std::deque<Chunk> mChunks;
+    std::map<std::size_t, std::pair<std::uint64_t, PartIndex>> mDone;
+    std::size_t mPosted = 0;
+    std::size_t mJoined = 0;
+    std::exception_ptr mFailure;
+    bool mTextEnded = false;
+    bool mStop = false;
 };
 
 // One series, read from its marker line: the next marker ends it.
@@ -261,27 +816,41 @@ ResultsIndex indexResultsFile(const std::string& path,
                               const std::function<void(std::string_view)>& everyChunk) {
     ResultsIndex index;
     index.path = path;
-    Indexer indexer(index.series);
-    LineStream stream(indexer);
-    indexer.attach(stream);
     FileReader file(path);
     index.size = file.size();
     index.stamp = file.stamp();
     std::uint64_t read = 0;
-    bool streaming = true;
-    for (;;) {
-        const std::string_view chunk = file.next();
-        if (chunk.empty())
-            break;
-        read += chunk.size();
-        if (everyChunk)
-            everyChunk(chunk);
-        // A NUL ends the text; the checksum still takes every byte.
-        streaming = streaming && stream.feed(chunk);
-        if (!streaming && !everyChunk)
-            break;
+    // One processor reads and indexes in turn; more index the chunks side by
+    // side, one a processor (beyond 8 the read and the join bound the index,
+    // and each holds a chunk), and no more than there are chunks: a small
+    // file starts no thread.
+    const std::uint64_t chunks = index.size / FileReader::kChunk + 1;
+    const auto workers =
+        static_cast<unsigned>(std::min<std::uint64_t>({os::usableProcessors(), 8u, chunks}));
+    if (workers > 1) {
+        ParallelIndex parallel(workers, everyChunk);
+        read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
+                            index.series, index.nulLine);
+    } else {
+        Indexer indexer(index.series);
+        LineStream stream(indexer);
+        indexer.attach(stream);
+        bool streaming = true;
+        for (;;) {
+            const std::string_view chunk = file.next();
+            if (chunk.empty())
+                break;
+            read += chunk.size();
+            if (everyChunk)
+                everyChunk(chunk);
+            // A NUL ends the text; the checksum still takes every byte.
+            streaming = streaming && stream.feed(chunk);
+            if (!streaming && !everyChunk)
+                break;
+        }
+        stream.finish();
+        index.nulLine = stream.nulLine();
     }
-    stream.finish();
     if (file.stamp() != index.stamp)
         throw ResultsChanged("plik wyników '" + path + "' zmienił się w czasie odczytu");
     if (everyChunk)
@@ -291,19 +860,52 @@ ResultsIndex indexResultsFile(const std::string& path,
 
 std::vector<SeriesSummary> indexResultsBytes(std::string_view bytes,
                                              const std::vector<std::size_t>& pieces) {
-    std::vector<SeriesSummary> series;
-    Indexer indexer(series);
+    return indexResultsText(bytes, pieces, 0).series;
+}
+
+IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size_t>& pieces,
+                             unsigned workers,
+                             const std::function<void(std::string_view)>& everyChunk) {
+    IndexedText text;
+    if (workers > 0) {
+        ParallelIndex parallel(workers, everyChunk);
+        std::size_t at = 0;
+        parallel.run(
+            [&](char* into, std::size_t n) {
+                const std::size_t got = std::min(n, bytes.size() - at);
+                std::memcpy(into, bytes.data() + at, got);
+                at += got;
+                return got;
+            },
+            pieces, text.series, text.nulLine);
+        return text;
+    }
+    Indexer indexer(text.series);
     LineStream stream(indexer);
     indexer.attach(stream);
     std::size_t size = bytes.size();
     for (std::size_t at = 0, i = 0; at < bytes.size(); at += size) {
         if (!pieces.empty())
             size = std::max<std::size_t>(1, pieces[std::min(i++, pieces.size() - 1)]);
-        if (!stream.feed(bytes.substr(at, size)))
+        if (everyChunk)
+            everyChunk(bytes.substr(at, size));
+        if (!stream.feed(bytes.substr(at, size)) && !everyChunk)
             break;
     }
     stream.finish();
-    return series;
+    text.nulLine = stream.nulLine();
+    return text;
+}
+
+std::string resultsNulNote(const std::string& path, std::uint64_t line) {
+    if (line == 0)
+        return {};
+    return "tekst pliku wyników '" + path + "' kończy bajt NUL w wierszu " + std::to_string(line) +
+           ", więc serii zapisanych po nim nie odczytano";
+}
+
+std::string resultsNulNote(const ResultsIndex& index) {
+    return resultsNulNote(index.path, index.nulLine);
 }
 
 SampleRow readIndexedSeries(const ResultsIndex& index, int point) {

@@ -37,6 +37,8 @@ struct SeriesSummary {
     bool fillsModule() const noexcept { return samples > 0 && !notInteger; }
     // How many samples its module takes (at most kLastAssignedSample).
     std::size_t moduleSamples() const noexcept;
+
+    friend bool operator==(const SeriesSummary&, const SeriesSummary&) = default;
 };
 
 struct ResultsIndex {
@@ -49,7 +51,18 @@ struct ResultsIndex {
     os::FileStamp stamp;
     // Series 1 is element 0.
     std::vector<SeriesSummary> series;
+    // The line (counted from 1) where a NUL byte ends the file's text, so
+    // that no series after it is read; 0 when none does.
+    std::uint64_t nulLine = 0;
 };
+
+// Where a NUL byte ends the text of the results file `path` in line `line`
+// (counted from 1): "tekst pliku wyników 'FT01.F85' kończy bajt NUL w
+// wierszu 231, więc serii zapisanych po nim nie odczytano"; empty for line
+// 0 (none does).
+std::string resultsNulNote(const std::string& path, std::uint64_t line);
+// The same for the file an index was made of.
+std::string resultsNulNote(const ResultsIndex& index);
 
 // A results file that is no longer the one that was read: replaced by
 // another (a new run of FFTSES), cut short or written meanwhile.
@@ -60,10 +73,13 @@ public:
 // "plik wyników 'FT01.F85' zmienił się, odkąd go odczytano"
 std::string resultsChangedError(const std::string& path);
 
-// Reads `path` once, in chunks, and indexes every series; `everyChunk`,
-// when given, sees every byte of the file in order (for a checksum).
-// Throws UserError "Cannot open file ..." as the conversion does, and
-// ResultsChanged when the file changed while it was read.
+// Reads `path` once, in chunks, and indexes every series, the chunks side
+// by side on every processor the process may use; `everyChunk`, when
+// given, sees every byte of the file in order (for a checksum), on a thread
+// of its own where there are several processors, and has seen the last
+// one when the call returns. Throws UserError "Cannot open file ..." as the
+// conversion does, ResultsChanged when the file changed while it was read,
+// and what `everyChunk` throws; no thread outlives the call.
 ResultsIndex indexResultsFile(const std::string& path,
                               const std::function<void(std::string_view)>& everyChunk = {});
 
@@ -73,6 +89,20 @@ ResultsIndex indexResultsFile(const std::string& path,
 // indexResultsFile finds in a file of these bytes.
 std::vector<SeriesSummary> indexResultsBytes(std::string_view bytes,
                                              const std::vector<std::size_t>& pieces = {});
+
+// What the index of a text finds: its series and the line where a NUL
+// ends it (0: none).
+struct IndexedText {
+    std::vector<SeriesSummary> series;
+    std::uint64_t nulLine = 0;
+};
+// The bytes read `pieces` at a time as indexResultsBytes feeds them, with
+// `workers` threads indexing the chunks side by side as indexResultsFile
+// does (0: read and indexed in turn on the calling thread); `everyChunk` as
+// for indexResultsFile. The same index whatever the pieces and workers.
+IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size_t>& pieces,
+                             unsigned workers,
+                             const std::function<void(std::string_view)>& everyChunk = {});
 
 // Every sample of series `point` (counted from 1), read from its own lines.
 // Throws noSuchPointError for a point the index does not hold, "Cannot open

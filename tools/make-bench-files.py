@@ -7,6 +7,8 @@
                   26-34; the first five run on for about 19 MB each, the
                   rest are short
   FT-100mb.F85    the first 100 MB of FT-1gb.F85, cut after a whole line
+  FT-1gb-100.F85  about 1 GB in 100 series of about 10 MB each
+  FT-1gb-1m.F85   about 1 GB in a million series of about 1 kB each
   pusty.mod       a small module template (19 lines before the assignments)
   input-10mb.f05  an FFTSES input file of about 10 MB with one extraction line
   transit-10mb.mod a module file of about 10 MB
@@ -61,6 +63,30 @@ def results_file(path, total_bytes, first_series_bytes):
             written += len(short)
 
 
+def even_file(path, total_bytes, count):
+    """`count` series of equal length filling about `total_bytes`."""
+    per = total_bytes // count
+    head = series(1, 0)
+    if per <= len(head):
+        # A short series: the marker line and as many sample lines as fit.
+        lines = head.split(b"\r\n")
+        marker = next(i for i, line in enumerate(lines) if line.startswith(b"      1   "))
+        one = b""
+        for line in lines[:marker] + lines[marker:]:
+            if len(one) + len(line) + 2 > per:
+                break
+            one += line + b"\r\n"
+    else:
+        one = series(1, per)[:per]
+        one = one[:one.rfind(b"\n") + 1]
+    block = one * max(1, (4 * MB) // len(one))
+    per_block = len(block) // len(one)
+    with open(path, "wb") as out:
+        for _ in range(count // per_block):
+            out.write(block)
+        out.write(one * (count % per_block))
+
+
 def prefix_file(source, path, length):
     with open(source, "rb") as src:
         data = src.read(length)
@@ -111,6 +137,8 @@ def main():
     # near its end, where the large file's does too.
     results_file(big, 10 * results_mb * MB, results_mb * MB * 97 // 500)
     prefix_file(big, os.path.join(folder, "FT-100mb.F85"), results_mb * MB)
+    even_file(os.path.join(folder, "FT-1gb-100.F85"), 10 * results_mb * MB, 100)
+    even_file(os.path.join(folder, "FT-1gb-1m.F85"), 10 * results_mb * MB, 1000000)
     template_file(os.path.join(folder, "pusty.mod"))
     input_file(os.path.join(folder, "input-10mb.f05"), 10 * MB)
     module_file(os.path.join(folder, "transit-10mb.mod"), 10 * MB)

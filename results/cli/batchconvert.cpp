@@ -221,6 +221,10 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
         if (const std::optional<std::string> notice =
                 moduleCutNotice(result.modulePoint, result.seriesSamples))
             err << forTerminal(job.results + ": " + *notice) << '\n';
+        if (result.resultsNulLine > 0)
+            err << forTerminal(job.results + ": " +
+                               resultsNulNote(job.results, result.resultsNulLine))
+                << '\n';
         return true;
     } catch (const std::exception& error) {
         // The texts of the wizard's error box, so that a user meets one
@@ -254,8 +258,10 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
         run.keepRows = false;
         const std::optional<double> step = stepOf(options.timeStep, moduleTemplate);
         run.timeStep = step ? decimalCell(*step) : std::string();
+        std::string nulNote;
         const AllPointsResult all = convertAllPoints(
-            results, moduleTemplate, folder, programVersion(), {},
+            results, moduleTemplate, folder, programVersion(),
+            [&](const ResultsIndex& index) { nulNote = resultsNulNote(index); },
             [&](const ManifestRow& row, std::size_t points) {
                 if (!row.refusal.empty()) {
                     endProgressLine();
@@ -286,7 +292,10 @@ int convertAllPointsOf(const Options& options, std::ostream& out, std::ostream& 
                 << ", kolumna \"próbki w serii\" zapisu konwersji podaje wszystkie): " << cut
                 << '\n';
         out << forTerminal("zapis konwersji: " + all.manifest) << '\n';
-        return all.refused > 0 ? 1 : 0;
+        // The series past the NUL got no module: the run is not whole.
+        if (!nulNote.empty())
+            err << forTerminal(results + ": " + nulNote) << '\n';
+        return all.refused > 0 || !nulNote.empty() ? 1 : 0;
     } catch (const RunRefused& refusal) {
         endProgressLine();
         err << kProgram << ": " << forTerminal(refusal.what()) << '\n';

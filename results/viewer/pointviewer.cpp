@@ -86,6 +86,13 @@ std::pair<double, double> keptInside(double min, double max, double low, double 
     return {min, max};
 }
 
+// Where a NUL byte ends the results file's text, the series after it are
+// missing from the list: said under every chart.
+std::string nulNote(const ResultsIndex& index) {
+    const std::string note = resultsNulNote(index);
+    return note.empty() ? note : "; " + note;
+}
+
 } // namespace
 
 // Every point of the file, one row each: what the core says of it.
@@ -627,7 +634,7 @@ void PointViewer::drawChosen() {
 }
 
 QString PointViewer::noteText(std::size_t chosen) const {
-    std::string note = chosenNote(chosen) + sampleNote(mShown);
+    std::string note = chosenNote(chosen) + sampleNote(mShown) + nulNote(mIndex);
     for (const ShownSeries& series : mShown)
         if (const std::string fault = mListModel->faultNote(series.point); !fault.empty())
             note += ". " + fault;

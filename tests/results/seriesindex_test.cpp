@@ -208,6 +208,22 @@ TEST_P(IndexAgainstPoint, AnyPiecesGiveTheIndexOfTheFile) {
     }
 }
 
+// The chunks indexed side by side, joined, give the index read in turn,
+// with one worker and with several, also where a chunk's end falls inside
+// a CR LF, a marker, a value field or the 5 lines held before a marker.
+TEST_P(IndexAgainstPoint, ChunksIndexedSideBySideGiveTheSameIndex) {
+    const ResultsIndex index = indexResultsFile(path("FT01.F85"));
+    const std::vector<std::vector<std::size_t>> reads{{}, {4097}, {64, 5000, 100003}};
+    for (const std::vector<std::size_t>& sizes : reads)
+        for (const unsigned workers : {1u, 2u, 5u}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, first read " +
+                         std::to_string(sizes.empty() ? FileReader::kChunk : sizes[0]));
+            const IndexedText text = indexResultsText(GetParam().text, sizes, workers);
+            EXPECT_EQ(text.series, index.series);
+            EXPECT_EQ(text.nulLine, index.nulLine);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, IndexAgainstPoint, testing::ValuesIn(indexCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,6 +238,130 @@ TEST_F(SeriesIndexFiles, TheChecksumSeesEveryByteAlsoPastANul) {
     EXPECT_EQ(seen, text);
     EXPECT_EQ(index.size, text.size());
     EXPECT_EQ(index.series.size(), 1u);
+}
+
+// Small texts read a few bytes at a time, every chunk size from 1 on: each
+// rule of where a series ends meets a chunk's end somewhere.
+struct PartsCase {
+    const char* name;
+    std::string text;
+    friend void PrintTo(const PartsCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChunkBorders : public testing::TestWithParam<PartsCase> {};
+
+TEST_P(ChunkBorders, EveryChunkSizeGivesTheIndexReadInTurn) {
+    const IndexedText serial = indexResultsText(GetParam().text, {}, 0);
+    for (std::size_t size = 1; size <= 48; ++size)
+        for (const unsigned workers : {1u, 3u}) {
+            SCOPED_TRACE("chunks of " + std::to_string(size) + ", " + std::to_string(workers) +
+                         " workers");
+            const IndexedText parallel = indexResultsText(GetParam().text, {size}, workers);
+            EXPECT_EQ(parallel.series, serial.series);
+            EXPECT_EQ(parallel.nulLine, serial.nulLine);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ChunkBorders,
+    testing::Values(
+        PartsCase{"SeriesOfFewLinesCrLf", series(123456, 3) + series(-234567, 2) + series(7, 0)},
+        // The next marker 1 to 5 lines after a value: what is held is dropped.
+        PartsCase{"MarkersWithinFiveLines",
+                  kMarker + "\r\n" + value("   111111") + kMarker + "\r\n" + value("   222222") +
+                      value(" 3333.5") + kMarker + "\r\n" + value("   444444") + value(" 5555.5") +
+                      value(" 6666.5") + value(" 7777.5") + value(" 8888.5") + kMarker + "\r\n"},
+        // Lines without a sample before the first one: the first sample's
+        // rule (the whole field) holds on in the next chunk.
+        PartsCase{"FirstSampleAfterEmptyLines", "head\r\n" + kMarker + "\r\nshort\r\nx\r\n\r\n" +
+                                                    value("  1234567") + value("  22222.5") +
+                                                    tail()},
+        PartsCase{"NotIntegerEndsTheSeriesAcrossChunks",
+                  series(10, 2, value(" 12x45.0") + value("  77777.5")) + series(20, 1)},
+        PartsCase{"LoneCrAndLf", kMarker + "\r" + valueLine("   123456") + "\n" +
+                                     valueLine(" 2345.5") + "\r\r\n" + kMarker + "\n" +
+                                     valueLine("   654321") + "\r"},
+        PartsCase{"NulInsideTheSecondSeries", series(600000, 2) + kMarker + "\r\n" +
+                                                  value("   700000") + "12" + std::string(1, '\0') +
+                                                  series(800000, 4)},
+        // Past the part of a line that is read, a NUL still ends the text.
+        PartsCase{"NulFarIntoALongLine", series(1, 1) + std::string(4500, 'q') +
+                                             std::string(1, '\0') + "q\r\n" + series(2, 2)},
+        PartsCase{"NulRightAfterACr", series(1, 1) + "\r" + std::string(1, '\0') + "\n"},
+        PartsCase{"NoBreakAtTheEnd",
+                  "a\r\n" + kMarker + "\r\n" + value("   900000") + valueLine("  1000.25")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines longer than a chunk and than the part of a line that is read
+// (LineList::kMaxLineRead): the chunks carry the line's start only, and the
+// places of the later lines still count every byte.
+TEST(ChunkBordersInLongLines, GiveTheIndexReadInTurn) {
+    const std::string longLine(3 * LineList::kMaxLineRead + 11, 'q');
+    const std::string text = longLine + "\r\n" + series(100000, 2) + kMarker + longLine + "\r\n" +
+                             value("   200000") + valueLine("   300000") + longLine + "\n" +
+                             series(5, 1) + longLine;
+    const IndexedText serial = indexResultsText(text, {}, 0);
+    ASSERT_EQ(serial.series.size(), 3u);
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{4096}, std::size_t{5003}})
+        for (const unsigned workers : {1u, 4u}) {
+            SCOPED_TRACE("chunks of " + std::to_string(size));
+            EXPECT_EQ(indexResultsText(text, {size}, workers).series, serial.series);
+        }
+}
+
+// "kończy bajt NUL w wierszu N": the line the NUL stands in, counted from 1,
+// a CR LF once; no NUL, no line.
+struct NulCase {
+    const char* name;
+    std::string text;
+    std::uint64_t line;
+};
+
+class NulLine : public testing::TestWithParam<NulCase> {};
+
+TEST_P(NulLine, IsTheLineTheNulStandsIn) {
+    for (const unsigned workers : {0u, 2u}) {
+        const IndexedText text = indexResultsText(GetParam().text, {7}, workers);
+        EXPECT_EQ(text.nulLine, GetParam().line) << workers << " workers";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NulLine,
+    testing::Values(NulCase{"None", "a\r\nb\r\n", 0},
+                    NulCase{"FirstByte", std::string(1, '\0') + "a\r\n", 1},
+                    NulCase{"InsideLineThree", "a\r\nb\nc" + std::string(1, '\0'), 3},
+                    NulCase{"AfterABreak", "a\rb\r\n" + std::string(1, '\0') + "\r\n", 3},
+                    NulCase{"AfterAMarker", kMarker + "\r\n" + std::string(1, '\0'), 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SeriesIndexFiles, ANulIsNamedWithItsLineAndTheSeriesNotRead) {
+    writeFileBytes(path("FT01.F85"), series(1, 1) + "x" + std::string(1, '\0') + series(2, 2));
+    const ResultsIndex index = indexResultsFile(path("FT01.F85"));
+    EXPECT_EQ(index.series.size(), 1u);
+    EXPECT_EQ(resultsNulNote(index), "tekst pliku wyników '" + path("FT01.F85") +
+                                         "' kończy bajt NUL w wierszu 9, więc serii zapisanych po "
+                                         "nim nie odczytano");
+    writeFileBytes(path("FT01.F85"), series(1, 1));
+    EXPECT_EQ(resultsNulNote(indexResultsFile(path("FT01.F85"))), "");
+}
+
+// A checksum that fails stops the reading: its error reaches the caller,
+// and every thread has ended (the sanitizer build sees any that has not).
+TEST_F(SeriesIndexFiles, AFailingChecksumStopsTheReading) {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += series(i + 100000, 3000);
+    writeFileBytes(path("FT01.F85"), text);
+    std::size_t chunks = 0;
+    EXPECT_EQ(errorOf([&] {
+                  indexResultsFile(path("FT01.F85"), [&](std::string_view) {
+                      if (++chunks == 3)
+                          throw UserError("dysk odmówił");
+                  });
+              }),
+              "dysk odmówił");
+    EXPECT_EQ(chunks, 3u);
 }
 
 TEST_F(SeriesIndexFiles, AFolderOrAMissingFileFailsAsTheConversionDoes) {

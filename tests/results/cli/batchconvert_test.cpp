@@ -595,6 +595,50 @@ std::string seriesOf(int count) {
     return text;
 }
 
+// Thirteen points with a NUL byte in line 13, inside point 2: the text ends
+// there, so point 2 keeps its two samples and points 3 to 13 are not read.
+std::string thirteenPointsCutByANul() {
+    const std::string text = thirteenPoints();
+    std::size_t line13 = 0;
+    for (int i = 0; i < 12; ++i)
+        line13 = text.find('\n', line13) + 1;
+    return text.substr(0, line13 + 3) + std::string(1, '\0') + text.substr(line13 + 3);
+}
+
+TEST_F(BatchConvert, ANulThatEndsTheResultsTextIsToldAndFailsAllPoints) {
+    writeCase("a", thirteenPointsCutByANul());
+    const std::string note = path("a/FT01.F85") + ": tekst pliku wyników '" + path("a/FT01.F85") +
+                             "' kończy bajt NUL w wierszu 13, więc serii zapisanych po nim nie "
+                             "odczytano";
+    EXPECT_EQ(run({"--all-points", path("m"), path("a/FT01.F85")}), 1);
+    EXPECT_NE(mErr.str().find(note + "\n"), std::string::npos) << mErr.str();
+    EXPECT_TRUE(fs::exists(path("m/punkt-002/transit.mod")));
+    EXPECT_FALSE(fs::exists(path("m/punkt-003")));
+    const std::string record = readFileBytes(path("m/manifest.csv"));
+    // The last cell of the row but the time step's, empty here.
+    const std::string remark = "kończy bajt NUL w wierszu 13, więc serii zapisanych po nim nie "
+                               "odczytano;\r\n";
+    for (const char* row : {"\r\n1;", "\r\n2;"}) {
+        const std::size_t at = record.find(row);
+        ASSERT_NE(at, std::string::npos) << row;
+        EXPECT_EQ(record.find(remark, at), record.find("\r\n", at + 2) + 2 - remark.size())
+            << record;
+    }
+    EXPECT_EQ(record.find("\r\n3;"), std::string::npos);
+
+    // One conversion reads as far as its four points: it meets the NUL and
+    // says so; the module stands, as the wizard's does.
+    EXPECT_EQ(run({"--manifest", path("a/m.csv"), path("a/FT01.F85")}), 0);
+    EXPECT_NE(mErr.str().find(note + "\n"), std::string::npos) << mErr.str();
+    EXPECT_NE(readFileBytes(path("a/m.csv")).find(remark), std::string::npos);
+
+    // A file without a NUL gets no such word.
+    writeCase("b", thirteenPoints());
+    EXPECT_EQ(run({"--all-points", path("n"), path("b/FT01.F85")}), 1); // point 3 is refused
+    EXPECT_EQ(mErr.str().find("bajt NUL"), std::string::npos) << mErr.str();
+    EXPECT_EQ(readFileBytes(path("n/manifest.csv")).find("bajt NUL"), std::string::npos);
+}
+
 TEST_F(BatchConvert, APointBeyondTheModulesArrayIsToldAndStillConverts) {
     // 512 samples exactly: nothing to tell.
     writeCase("a", seriesOf(512));

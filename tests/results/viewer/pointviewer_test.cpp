@@ -255,6 +255,24 @@ TEST_F(PointViewerTest, PointsChosenInTheListAreShownTogether) {
     EXPECT_TRUE(mViewer->findChild<QPushButton*>("saveModule")->isEnabled());
 }
 
+TEST_F(PointViewerTest, ANulThatEndsTheTextIsSaidUnderTheChart) {
+    std::vector<SampleRow> two(2, SampleRow{100000, 200000, 300000});
+    std::string text = resultsText(two);
+    const std::size_t second = text.find(kMarker, text.find(kMarker) + 1);
+    text.insert(text.find('\n', second) + 1, std::string(1, '\0'));
+    writeFileBytes(path("FT01.F85"), text + resultsText(mSeries));
+    open(1);
+    EXPECT_EQ(list().model()->rowCount(), 2);
+    const std::size_t nulLine = std::count(text.begin(), text.begin() + text.find('\0'), '\n') + 1;
+    const std::string note = "tekst pliku wyników '" + path("FT01.F85") +
+                             "' kończy bajt NUL w wierszu " + std::to_string(nulLine) +
+                             ", więc serii zapisanych po nim nie odczytano";
+    EXPECT_TRUE(label("noteLabel").endsWith(fromCore("; " + note)))
+        << label("noteLabel").toStdString();
+    mViewer->showPoints({2});
+    EXPECT_TRUE(label("noteLabel").endsWith(fromCore("; " + note)));
+}
+
 TEST_F(PointViewerTest, AChoiceOfThousandsOfPointsShowsTheFirstOnes) {
     // Drawing every point of a large file at once held the window for
     // seconds per thousand points and took memory in proportion.
