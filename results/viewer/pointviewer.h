@@ -3,8 +3,8 @@
 #include "results/pointview.h"
 #include "results/seriesindex.h"
 
-#include <QMargins>
 #include <QItemSelection>
+#include <QMargins>
 #include <QWidget>
 
 #include <map>
