@@ -6,6 +6,7 @@
 #include "common/ui/platform.h"
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
+#include "results/seriesindex.h"
 #ifdef VELUNOR_POINT_VIEWER
 #include "results/viewer/pointvieweropen.h"
 #endif
@@ -86,6 +87,13 @@ void TForm3::convert() {
     const NoSamples missing = noSamplesIn(result);
     if (missing != NoSamples::None)
         mWizard.platform.informationBox(this, noSamplesNotice(missing), QStringLiteral("UWAGA"));
+    // A NUL byte ended the file's text before its four points were read: the
+    // module and the charts hold only what stands before it.
+    if (result.resultsNulLine > 0) {
+        std::string note = resultsNulNote(*resultsPath, result.resultsNulLine);
+        note.front() = 'T';
+        mWizard.platform.informationBox(this, fromCore(note + "."), QStringLiteral("UWAGA"));
+    }
 }
 
 void TForm3::mouseDoubleClickEvent(QMouseEvent* event) {

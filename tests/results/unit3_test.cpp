@@ -308,4 +308,26 @@ INSTANTIATE_TEST_SUITE_P(
             "punktu nie ma żadnej próbki."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Form3Test, ANulThatEndsTheTextBeforeTheFourPointsIsTold) {
+    writeFileBytes(path("pusty.mod"), templateText(20));
+    std::string results = twoPointResults();
+    // Line 13 holds the second point's first value.
+    std::size_t line13 = 0;
+    for (int i = 0; i < 12; ++i)
+        line13 = results.find('\n', line13) + 1;
+    results.insert(line13 + 3, 1, '\0');
+    writeFileBytes(path("FT01.F85"), results);
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
+    showAndConvert();
+
+    ASSERT_TRUE(QFile::exists(qpath("transit.mod")));
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Information);
+    EXPECT_EQ(mPlatform.boxes[0].caption, "UWAGA");
+    EXPECT_EQ(mPlatform.boxes[0].text,
+              QString::fromUtf8("Tekst pliku wyników '" + path("FT01.F85") +
+                                "' kończy bajt NUL w wierszu 13, więc serii zapisanych po nim "
+                                "nie odczytano."));
+}
+
 } // namespace
