@@ -520,6 +520,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         ManifestRow row = rowOf(point);
         bool tried = goingOn && all.stopReason.empty();
         os::FolderEntry place;
+        // A link put on the way during the run: what it leads to is no
+        // module of an earlier run.
+        bool plantedLink = false;
         try {
             if (!goingOn)
                 throw UserError("zapis przerwano przed tym punktem; nie zapisano " +
@@ -549,8 +552,10 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             const os::ErrorCode opened =
                 planted ? ELOOP
                         : out.openChild(pointName, entry.kind == os::EntryKind::Link, pointFolder);
-            if (planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
-                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link))
+            plantedLink =
+                planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
+                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link);
+            if (plantedLink)
                 throw UserError("folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
                                 " stał się dowiązaniem w czasie zapisu; nie zapisano " +
                                 inQuotes(modulePath));
@@ -564,8 +569,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             }
             if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
                 throwCannotCreate(modulePath, error);
-            if (place.kind == os::EntryKind::Link &&
-                !wasThere(pointName + "/" + kModuleFileName, place))
+            plantedLink = place.kind == os::EntryKind::Link &&
+                          !wasThere(pointName + "/" + kModuleFileName, place);
+            if (plantedLink)
                 throw UserError(inQuotes(modulePath) +
                                 " stał się dowiązaniem w czasie zapisu; nie zapisano go");
             if (place.identity &&
@@ -617,7 +623,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             } else {
                 left = place;
             }
-            if (left.leadsTo == os::EntryKind::File) {
+            const bool anInput = left.identity && std::find(inputs.begin(), inputs.end(),
+                                                            *left.identity) != inputs.end();
+            if (left.leadsTo == os::EntryKind::File && !plantedLink && !anInput) {
                 const std::string notWritten = "nie zapisano " + inQuotes(modulePath);
                 if (!row.refusal.ends_with(notWritten) && !row.refusal.ends_with("nie zapisano go"))
                     row.refusal += "; " + notWritten;
