@@ -46,6 +46,8 @@ struct ConversionResult {
     std::uint64_t seriesSamples = 0;
     // What the results file was when the conversion opened it.
     os::FileStamp resultsStamp;
+    // What the template was before it was read.
+    os::FileStamp templateStamp;
 };
 
 inline constexpr std::string_view kMarkerText = "      1   ";

@@ -105,8 +105,19 @@ FileDigest fileDigest(const std::string& path) {
         digest.size += chunk.size();
     }
     digest.sha256 = hexOf(hash.finish());
+    digest.stamp = file.stamp();
     return digest;
 }
+
+namespace {
+
+// The checksum of a template read again is no longer that of the template
+// a module was made of.
+std::string templateChangedError(const std::string& path) {
+    return "szablon " + inQuotes(path) + " zmienił się, odkąd go odczytano";
+}
+
+} // namespace
 
 std::string absoluteClean(const std::string& path) {
     return os::resolvedPath(path);
@@ -136,7 +147,10 @@ ManifestRow manifestRowOf(const ConversionResult& result, const std::string& res
     row.resultsSize = index.size;
     row.resultsSha256 = hexOf(hash.finish());
     row.moduleTemplate = absoluteClean(templatePath);
-    row.templateSha256 = fileDigest(templatePath).sha256;
+    const FileDigest templateDigest = fileDigest(templatePath);
+    if (templateDigest.stamp != result.templateStamp)
+        throw UserError(templateChangedError(templatePath));
+    row.templateSha256 = templateDigest.sha256;
     const auto series = static_cast<std::size_t>(result.modulePoint - 1);
     row.seriesSamples =
         series < index.series.size() ? index.series[series].samples : result.moduleSamples;
@@ -445,9 +459,12 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         if (std::optional<std::string> clash = fileUseClash(uses))
             throw RunRefused(std::move(*clash));
     }
+    const os::FileStamp templateStamp = FileReader(templatePath).stamp();
     LineList moduleTemplate;
     moduleTemplate.loadFromFile(templatePath);
     const FileDigest templateDigest = fileDigest(templatePath);
+    if (templateDigest.stamp != templateStamp)
+        throw UserError(templateChangedError(templatePath));
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
     os::Folder out;
