@@ -288,7 +288,12 @@ TEST_P(NetworkAndLongPaths, KeepTheirFormInTheRecordAndTheMessages) {
         all ? std::vector<std::string>{"--all-points", where, results}
             : std::vector<std::string>{"--manifest", record, "--output", module, results};
     ASSERT_EQ(run(args), 0) << mErr.str();
-    EXPECT_NE(mOut.str().find(results + " → " + module + ": "), std::string::npos) << mOut.str();
+    // All points end with a summary that names the record; one conversion
+    // names its module.
+    EXPECT_NE(mOut.str().find(all ? "i zapis konwersji " + record + "."
+                                  : results + " → " + module + ": "),
+              std::string::npos)
+        << mOut.str();
     EXPECT_NE(mOut.str().find("zapis konwersji: " + record), std::string::npos) << mOut.str();
 
     const std::string text = readFileBytes(os::toPath(record));
