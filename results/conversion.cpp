@@ -163,10 +163,12 @@ ConversionResult finishConversion(const SeriesReader& reader, const std::string&
                                   const std::string& modulePath,
                                   const std::function<void(const ConversionResult&)>& beforeSave,
                                   ReadSeries series) {
+    const os::FileStamp templateStamp = FileReader(templatePath).stamp();
     LineList moduleTemplate;
     moduleTemplate.loadFromFile(templatePath);
 
     ConversionResult result = moduleFrom(reader, moduleTemplate, series);
+    result.templateStamp = templateStamp;
     if (beforeSave)
         beforeSave(result);
     result.module.saveToFile(modulePath);

@@ -50,6 +50,8 @@ struct ConversionResult {
     // text before the series the conversion reads were settled; 0 when the
     // reading met none.
     std::uint64_t resultsNulLine = 0;
+    // What the template was before it was read.
+    os::FileStamp templateStamp;
 };
 
 inline constexpr std::string_view kMarkerText = "      1   ";

@@ -107,8 +107,19 @@ FileDigest fileDigest(const std::string& path) {
         digest.size += chunk.size();
     }
     digest.sha256 = hexOf(hash.finish());
+    digest.stamp = file.stamp();
     return digest;
 }
+
+namespace {
+
+// The checksum of a template read again is no longer that of the template
+// a module was made of.
+std::string templateChangedError(const std::string& path) {
+    return "szablon " + inQuotes(path) + " zmienił się, odkąd go odczytano";
+}
+
+} // namespace
 
 std::string absoluteClean(const std::string& path) {
     return os::resolvedPath(path);
@@ -139,7 +150,10 @@ ManifestRow manifestRowOf(const ConversionResult& result, const std::string& res
     row.resultsSha256 = hexOf(hash.finish());
     row.remark = resultsNulNote(index);
     row.moduleTemplate = absoluteClean(templatePath);
-    row.templateSha256 = fileDigest(templatePath).sha256;
+    const FileDigest templateDigest = fileDigest(templatePath);
+    if (templateDigest.stamp != result.templateStamp)
+        throw UserError(templateChangedError(templatePath));
+    row.templateSha256 = templateDigest.sha256;
     const auto series = static_cast<std::size_t>(result.modulePoint - 1);
     row.seriesSamples =
         series < index.series.size() ? index.series[series].samples : result.moduleSamples;
@@ -448,9 +462,12 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         if (std::optional<std::string> clash = fileUseClash(uses))
             throw RunRefused(std::move(*clash));
     }
+    const os::FileStamp templateStamp = FileReader(templatePath).stamp();
     LineList moduleTemplate;
     moduleTemplate.loadFromFile(templatePath);
     const FileDigest templateDigest = fileDigest(templatePath);
+    if (templateDigest.stamp != templateStamp)
+        throw UserError(templateChangedError(templatePath));
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
     os::Folder out;
@@ -524,6 +541,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         ManifestRow row = rowOf(point);
         bool tried = goingOn && all.stopReason.empty();
         os::FolderEntry place;
+        // A link put on the way during the run: what it leads to is no
+        // module of an earlier run.
+        bool plantedLink = false;
         try {
             if (!goingOn)
                 throw UserError("zapis przerwano przed tym punktem; nie zapisano " +
@@ -553,8 +573,10 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             const os::ErrorCode opened =
                 planted ? ELOOP
                         : out.openChild(pointName, entry.kind == os::EntryKind::Link, pointFolder);
-            if (planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
-                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link))
+            plantedLink =
+                planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
+                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link);
+            if (plantedLink)
                 throw UserError("folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
                                 " stał się dowiązaniem w czasie zapisu; nie zapisano " +
                                 inQuotes(modulePath));
@@ -568,8 +590,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             }
             if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
                 throwCannotCreate(modulePath, error);
-            if (place.kind == os::EntryKind::Link &&
-                !wasThere(pointName + "/" + kModuleFileName, place))
+            plantedLink = place.kind == os::EntryKind::Link &&
+                          !wasThere(pointName + "/" + kModuleFileName, place);
+            if (plantedLink)
                 throw UserError(inQuotes(modulePath) +
                                 " stał się dowiązaniem w czasie zapisu; nie zapisano go");
             if (place.identity &&
@@ -621,7 +644,9 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             } else {
                 left = place;
             }
-            if (left.leadsTo == os::EntryKind::File) {
+            const bool anInput = left.identity && std::find(inputs.begin(), inputs.end(),
+                                                            *left.identity) != inputs.end();
+            if (left.leadsTo == os::EntryKind::File && !plantedLink && !anInput) {
                 const std::string notWritten = "nie zapisano " + inQuotes(modulePath);
                 if (!row.refusal.ends_with(notWritten) && !row.refusal.ends_with("nie zapisano go"))
                     row.refusal += "; " + notWritten;

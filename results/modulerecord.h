@@ -69,6 +69,8 @@ std::string sha256Hex(std::string_view bytes);
 struct FileDigest {
     std::uint64_t size = 0;
     std::string sha256;
+    // What the file was when it had been read.
+    os::FileStamp stamp;
 };
 // The size and SHA-256 of every byte of `path`, read in chunks. Throws
 // "Cannot open file ...".
@@ -87,7 +89,8 @@ void refuseAModuleWithoutSamples(const ConversionResult& result, const std::stri
 // The row of one module converted and saved from `resultsPath` with
 // `templatePath` (the results file is read once more, whole, for its
 // checksum and the series' own count of samples). Throws ResultsChanged when
-// the file is no longer the one converted.
+// the file is no longer the one converted, and UserError when the template
+// is no longer the one the module was made of.
 ManifestRow manifestRowOf(const ConversionResult& result, const std::string& resultsPath,
                           const std::string& templatePath, const std::string& modulePath);
 

@@ -83,6 +83,9 @@ TEST_P(PlantedMidRun, TurnsNoModuleIntoAnInput) {
     ASSERT_EQ(all.rows.size(), 4u);
     EXPECT_EQ(all.rows[2].module, "");
     EXPECT_NE(all.rows[2].refusal.find(GetParam().says), std::string::npos) << all.rows[2].refusal;
+    // What the link leads to is the results file, no earlier run's module.
+    EXPECT_EQ(all.rows[2].refusal.find("wcześniejszego zapisu"), std::string::npos)
+        << all.rows[2].refusal;
     EXPECT_EQ(all.written, 3u);
     EXPECT_FALSE(all.rows[3].module.empty());
 }
@@ -94,6 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedCase{"AtTheModulesPlace", "out/punkt-003/transit.mod",
                                   "../../FT01.F85", "stał się dowiązaniem w czasie zapisu"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AllPointsPosix, AHardLinkOfTheResultsFilePutMidRunIsNoEarlierModule) {
+    const AllPointsResult all = run([&](const ManifestRow& row, std::size_t) {
+        if (row.point == 1) {
+            fs::create_directories(path("out/punkt-003"));
+            fs::create_hard_link(path("FT01.F85"), path("out/punkt-003/transit.mod"));
+        }
+        return true;
+    });
+    EXPECT_EQ(readFileBytes(path("FT01.F85")), fourPoints());
+    ASSERT_EQ(all.rows.size(), 4u);
+    EXPECT_EQ(all.rows[2].module, "");
+    EXPECT_EQ(all.rows[2].refusal.find("wcześniejszego zapisu"), std::string::npos)
+        << all.rows[2].refusal;
+}
 
 TEST_F(AllPointsPosix, ALinkThatWasThereBeforeTheRunIsStillFollowed) {
     fs::create_directories(path("elsewhere"));

@@ -176,6 +176,18 @@ TEST_F(AllPoints, AResultsFileChangedMeanwhileGivesNoModuleAndARecordThatSaysSo)
               0u);
 }
 
+// A template replaced after the module was made of it: its checksum now
+// would be that of another template.
+TEST_F(AllPoints, ATemplateReplacedSinceTheModuleWasMadeGivesNoRow) {
+    const ConversionResult one =
+        convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("one.mod"));
+    writeFileBytes(path("other.mod"), templateText(21));
+    std::filesystem::rename(path("other.mod"), path("pusty.mod"));
+    EXPECT_EQ(
+        errorOf([&] { manifestRowOf(one, path("FT01.F85"), path("pusty.mod"), path("one.mod")); }),
+        "szablon '" + path("pusty.mod") + "' zmienił się, odkąd go odczytano");
+}
+
 TEST_F(AllPoints, AStoppedRunRecordsThePointsItDidNotWrite) {
     std::vector<int> seen;
     const AllPointsResult all =
