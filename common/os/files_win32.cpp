@@ -2,55 +2,15 @@
 
 #include "common/os/files.h"
 
-#include "common/os/paths.h"
 #include "common/os/win32.h"
-
-#include "common/devicename.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace os {
 
 using namespace win32;
-
-std::string errorText(ErrorCode code) {
-    wchar_t* message = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    if (n == 0 || message == nullptr)
-        return "Error " + std::to_string(static_cast<DWORD>(code));
-    std::string text = narrow(std::wstring_view(message, n));
-    LocalFree(message);
-    return text;
-}
-
-std::string fullPath(const std::string& path) {
-    const std::wstring relative = wide(path);
-    if (relative.empty())
-        return path;
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(buffer.size()),
-                                         buffer.data(), nullptr);
-        if (n == 0)
-            return path;
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            return narrow(buffer);
-        }
-        buffer.resize(n);
-    }
-}
-
-std::string resolvedPath(const std::string& path) {
-    // Not std::filesystem's lexically_normal: mingw's makes one backslash of
-    // the two that begin "\\server\share\" and "\\?\".
-    return fullPath(path);
-}
 
 InputFile::~InputFile() {
     if (mHandle != -1)
@@ -127,43 +87,6 @@ ErrorCode makeFolder(const std::string& path) {
         (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;
     return error;
-}
-
-std::string nameAsCompared(std::string_view name) {
-    const std::wstring text = wide(name);
-    if (text.empty())
-        return {};
-    std::wstring folded(text.size(), L'\0');
-    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
-                                static_cast<int>(text.size()), folded.data(),
-                                static_cast<int>(folded.size()), nullptr, nullptr, 0);
-    if (n <= 0)
-        return std::string(name);
-    folded.resize(static_cast<std::size_t>(n));
-    return narrow(folded);
-}
-
-bool reservesDeviceNames() noexcept {
-    return true;
-}
-
-bool leadsToDevice(const std::string& path) {
-    // Opening a device name would open the device (a serial port, say).
-    if (windowsDeviceName(path))
-        return false;
-    // One look at the name itself, as every output of a run of many
-    // thousand modules passes here.
-    Handle file(CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.valid() && GetFileType(file.h) != FILE_TYPE_DISK;
-}
-
-bool isOutOfRoom(ErrorCode code) noexcept {
-    // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
-    constexpr ErrorCode kDiskQuotaExceeded = 1295;
-    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ||
-           code == kDiskQuotaExceeded || code == ERROR_FILE_TOO_LARGE;
 }
 
 } // namespace os
