@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
-#include "common/os.h"
+#include "common/os/console.h"
+#include "common/os/desktop.h"
 #include "common/versiontext.h"
 
 #include <cstdlib>

@@ -2,7 +2,8 @@
 #include "app/commandline.h"
 #include "app/qttranslations.h"
 #include "app/startup.h"
-#include "common/os.h"
+#include "common/os/console.h"
+#include "common/os/desktop.h"
 #include "common/ui/corebytes.h"
 #include "common/ui/platform.h"
 #ifdef VELUNOR_POINT_VIEWER

@@ -1,6 +1,6 @@
 #include "common/devicename.h"
 
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/usererror.h"
 
 #include <array>

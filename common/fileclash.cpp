@@ -1,6 +1,9 @@
 #include "common/fileclash.h"
 
 #include "common/devicename.h"
+#include "common/os/identity.h"
+#include "common/os/paths.h"
+#include "common/os/save.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/os.h"
+#include "common/os/identity.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "common/fileerror.h"
 
-#include "common/os.h"
+#include "common/os/error.h"
+#include "common/os/paths.h"
 
 std::string systemErrorText(int err) {
     std::string text = os::errorText(err);

@@ -1,6 +1,8 @@
 #include "common/filereader.h"
 
 #include "common/fileerror.h"
+#include "common/os/error.h"
+#include "common/os/identity.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "common/bytesearch.h"
 #include "common/filereader.h"
 #include "common/linelist.h"
+#include "common/os/identity.h"
 
 #include <algorithm>
 #include <cstring>

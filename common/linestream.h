@@ -2,7 +2,7 @@
 
 #include "common/bytesearch.h"
 #include "common/linelist.h"
-#include "common/os.h"
+#include "common/os/identity.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,8 @@
 #include "common/safefile.h"
 
 #include "common/fileerror.h"
+#include "common/os/error.h"
+#include "common/os/save.h"
 
 ReadableFile openFileForReading(const std::string& path) {
     ReadableFile file;

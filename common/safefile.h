@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/os.h"
+#include "common/os/files.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "common/standardstream.h"
 
+#include "common/os/console.h"
 #include "common/utf8.h"
 
 #include <cstddef>

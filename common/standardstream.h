@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/os.h"
+#include "common/os/console.h"
 
 #include <ostream>
 #include <streambuf>

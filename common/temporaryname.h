@@ -1,7 +1,7 @@
 #pragma once
 
 // The names of the safe save's temporary files, the same on both sides of
-// common/os.h: "." + the target's name (its first characters where it is
+// common/os/save.h: "." + the target's name (its first characters where it is
 // long) + ".zapis-velunor." + eight hex digits of the whole name's hash +
 // "." + six random letters and digits. The name says what the file is,
 // fits the folder's longest name whatever the target's length, and leads a

@@ -1,6 +1,6 @@
 #include "common/textbuffer.h"
 
-#include "common/os.h"
+#include "common/os/memory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "common/wineprefix.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -107,16 +106,13 @@ std::optional<fs::path> findInWinePrefix(const fs::path& prefix, std::string_vie
     }
 }
 
-bool isInWinePrefix(const std::string& windowsPath) noexcept {
+bool isInWinePrefix(const std::string& windowsPath, std::optional<std::string>& lookedAt) noexcept {
     try {
         const fs::path prefix = defaultWinePrefix();
         if (findInWinePrefix(prefix, windowsPath))
             return true;
         const fs::path expected = pathInWinePrefix(prefix, windowsPath);
-        std::fprintf(stderr,
-                     "velunor: nie uruchomiono programu wsadowego: nie ma go w prefiksie Wine "
-                     "(szukano: %s)\n",
-                     (expected.empty() ? windowsPath : expected.string()).c_str());
+        lookedAt = expected.empty() ? windowsPath : expected.string();
     } catch (...) {
     }
     return false;

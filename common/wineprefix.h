@@ -27,6 +27,8 @@ std::optional<std::filesystem::path> findInWinePrefix(const std::filesystem::pat
                                                       std::string_view windowsPath);
 
 // True when the Windows program file `windowsPath` is in the default prefix
-// (defaultWinePrefix, findInWinePrefix). Otherwise one line on standard
-// error says where it was looked for. Never throws.
-bool isInWinePrefix(const std::string& windowsPath) noexcept;
+// (defaultWinePrefix, findInWinePrefix). Otherwise `lookedAt` is where it
+// was looked for (pathInWinePrefix, or `windowsPath` itself where that names
+// no place in a prefix); it stays empty when not even that can be told.
+// Never throws.
+bool isInWinePrefix(const std::string& windowsPath, std::optional<std::string>& lookedAt) noexcept;

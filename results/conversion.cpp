@@ -2,7 +2,8 @@
 
 #include "common/fileclash.h"
 #include "common/filereader.h"
-#include "common/os.h"
+#include "common/os/identity.h"
+#include "common/os/paths.h"
 #include "common/strtoint.h"
 #include "common/usererror.h"
 #include "results/seriesreader.h"

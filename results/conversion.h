@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/linelist.h"
-#include "common/os.h"
+#include "common/os/identity.h"
 
 #include <array>
 #include <cstddef>

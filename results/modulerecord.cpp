@@ -4,9 +4,15 @@
 #include "common/fileclash.h"
 #include "common/fileerror.h"
 #include "common/filereader.h"
-#include "common/os.h"
+#include "common/os/error.h"
+#include "common/os/files.h"
+#include "common/os/folder.h"
+#include "common/os/identity.h"
+#include "common/os/paths.h"
+#include "common/os/save.h"
 #include "common/polishcount.h"
 #include "common/safefile.h"
+#include "common/sha256.h"
 #include "common/usererror.h"
 #include "common/utf8.h"
 #include "results/pointview.h"
@@ -93,14 +99,14 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows, std::string_view v
 }
 
 std::string sha256Hex(std::string_view bytes) {
-    os::Sha256 hash;
+    Sha256 hash;
     hash.add(bytes);
     return hexOf(hash.finish());
 }
 
 FileDigest fileDigest(const std::string& path) {
     FileReader file(path);
-    os::Sha256 hash;
+    Sha256 hash;
     FileDigest digest;
     for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next()) {
         hash.add(chunk);
@@ -141,7 +147,7 @@ ManifestRow manifestRowOf(const ConversionResult& result, const std::string& res
     row.results = absoluteClean(resultsPath);
     // Read whole once more: the conversion read only as far as it needed,
     // and the record gives the series' samples without the reader's limit.
-    os::Sha256 hash;
+    Sha256 hash;
     const ResultsIndex index =
         indexResultsFile(resultsPath, [&hash](std::string_view chunk) { hash.add(chunk); });
     if (index.stamp != result.resultsStamp)
@@ -420,7 +426,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             throw RunRefused("folder modułów wszystkich punktów: " + *refusal +
                              "; niczego nie zapisano");
     }
-    os::Sha256 resultsHash;
+    Sha256 resultsHash;
     const ResultsIndex index = indexResultsFile(
         resultsPath, [&resultsHash](std::string_view chunk) { resultsHash.add(chunk); });
     if (options.readAs && index.stamp != *options.readAs)

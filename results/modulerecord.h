@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/os/identity.h"
 #include "results/conversion.h"
 #include "results/seriesindex.h"
 

@@ -2,6 +2,7 @@
 
 #include "common/filereader.h"
 #include "common/linestream.h"
+#include "common/os/process.h"
 #include "common/usererror.h"
 #include "results/seriesreader.h"
 #include "results/seriesvalue.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/os/identity.h"
 #include "common/usererror.h"
 #include "results/conversion.h"
 

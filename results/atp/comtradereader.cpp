@@ -1,6 +1,7 @@
 #include "results/atp/comtradereader.h"
 
-#include "common/os.h"
+#include "common/os/identity.h"
+#include "common/os/paths.h"
 #include "common/usererror.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
 #include "results/atp/comtradewriter.h"
 
 #include "common/fileerror.h"
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/usererror.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "results/atp/pl4reader.h"
 
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/usererror.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "results/atp/recording.h"
 
 #include "common/filereader.h"
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/usererror.h"
 
 #include <new>

@@ -2,7 +2,7 @@
 
 #include "common/apptext.h"
 #include "common/fileclash.h"
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/polishcount.h"
 #include "common/safefile.h"
 #include "common/usererror.h"

@@ -3,7 +3,7 @@
 #include "common/apptext.h"
 #include "common/fileclash.h"
 #include "common/fileerror.h"
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "common/versiontext.h"

@@ -1,6 +1,6 @@
 #include "results/cli/batchconvert.h"
 
-#include "common/os.h"
+#include "common/os/console.h"
 #include "common/standardstream.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "results/cli/options.h"
 
-#include "common/os.h"
+#include "common/os/console.h"
 #include "common/versiontext.h"
 #include "results/atp/timestep.h"
 #include "results/cli/terminaltext.h"

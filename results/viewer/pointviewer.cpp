@@ -8,7 +8,7 @@
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/polishcount.h"
 #include "common/safefile.h"
 #include "common/ui/corebytes.h"

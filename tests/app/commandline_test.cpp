@@ -1,5 +1,5 @@
 #include "app/commandline.h"
-#include "common/os.h"
+#include "common/os/console.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -8,8 +8,8 @@
 #include "common/ui/wizard.h"
 #include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/qtscratchfolder.h"
 #include "tests/support/resultstext.h"
-#include "tests/support/scratchfolder.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -55,7 +55,7 @@ const std::string kTemplate = templateLines(0, 21);
 const std::string kModule = templateLines(0, 19) + "W[1]:=     1200\r\n" + "W[2]:=   -850.5\r\n" +
                             "W[3]:=  31000.0\r\n" + "W[4]:=    427.5\r\n" + templateLines(19, 21);
 
-class WholeRoad : public ScratchFolderTest {
+class WholeRoad : public QtScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
@@ -70,8 +70,6 @@ protected:
     // The windows as start-up creates them, entered into the wizard.
     void createWindows() { mWindows = createStepWindows(mWizard); }
     TForm3& results() const { return dynamic_cast<TForm3&>(*mWizard.Form3); }
-
-    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
 
     // Runs `step` once the current event loop (the next modal one, when a
     // click opens it) is running. A failed check in a step stops that step

@@ -2,7 +2,8 @@
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
-#include "common/os.h"
+#include "common/os/identity.h"
+#include "common/os/paths.h"
 #include "tests/support/errortext.h"
 #include "tests/support/scratchfolder.h"
 

@@ -2,6 +2,7 @@
 // files still to be made; the look before a save of a read-only file.
 
 #include "common/fileclash.h"
+#include "common/os/identity.h"
 #include "common/safefile.h"
 #include "tests/support/errortext.h"
 #include "tests/support/scratchfolder.h"

@@ -4,7 +4,7 @@
 
 #include "common/fileerror.h"
 #include "common/linelist.h"
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/safefile.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/filetest.h"

@@ -3,7 +3,10 @@
 
 #include "common/fileerror.h"
 #include "common/linelist.h"
-#include "common/os.h"
+#include "common/os/files.h"
+#include "common/os/paths.h"
+#include "common/os/process.h"
+#include "common/os/save.h"
 #include "common/safefile.h"
 #include "tests/support/filetest.h"
 

@@ -1,6 +1,7 @@
 #include "common/linelist.h"
 
 #include "common/usererror.h"
+#include "tests/support/linelisttext.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,6 @@
 #include <vector>
 
 namespace {
-
-LineList fromText(std::string_view bytes, std::size_t capacity = LineList::kMemoCapacity) {
-    LineList lines(capacity);
-    lines.setText(bytes);
-    return lines;
-}
 
 std::vector<std::string> allLines(const LineList& lines) {
     std::vector<std::string> result;

@@ -1,4 +1,4 @@
-#include "common/os.h"
+#include "common/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ class Sha256Vectors : public testing::TestWithParam<DigestCase> {};
 // The examples of FIPS 180-2, appendix B, and the empty message.
 TEST_P(Sha256Vectors, GiveThePublishedDigests) {
     const DigestCase& c = GetParam();
-    os::Sha256 hash;
+    Sha256 hash;
     for (std::size_t at = 0; at < c.message.size(); at += c.piece)
         hash.add(std::string_view(c.message).substr(at, c.piece));
     EXPECT_EQ(hexOf(hash.finish()), c.digest);

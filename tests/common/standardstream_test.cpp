@@ -1,3 +1,4 @@
+#include "common/os/console.h"
 #include "common/standardstream.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "common/linelist.h"
 #include "common/usererror.h"
+#include "tests/support/linelisttext.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 namespace {
 
 const std::string P = "      EXTRACT,CONDUCTOR-GPR,,,"; // the line prefix, written out
-
-LineList fromText(std::string_view bytes, std::size_t capacity = LineList::kMemoCapacity) {
-    LineList lines(capacity);
-    lines.setText(bytes);
-    return lines;
-}
 
 TEST(InputRewrite, WorkedExampleReplacesLineSevenByOneLinePerPoint) {
     LineList input = fromText("L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n"

@@ -4,7 +4,7 @@
 #include "common/ui/wizard.h"
 #include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
-#include "tests/support/scratchfolder.h"
+#include "tests/support/qtscratchfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ namespace {
 using namespace std::string_literals;
 
 // One module window in a fresh working directory of its own.
-class Form4Test : public ScratchFolderTest {
+class Form4Test : public QtScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
@@ -48,7 +48,6 @@ protected:
     QPlainTextEdit& memo() { return child<QPlainTextEdit>(form(), "Memo1"); }
     QPushButton& button(const char* name) { return child<QPushButton>(form(), name); }
 
-    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
     // Shows the window the way the step chain does, minus the modal loop.
     void showForm() {
         form().show();

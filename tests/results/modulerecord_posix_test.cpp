@@ -3,7 +3,8 @@
 
 #include "results/modulerecord.h"
 
-#include "common/os.h"
+#include "common/os/folder.h"
+#include "common/os/save.h"
 #include "tests/support/errortext.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/resultstext.h"

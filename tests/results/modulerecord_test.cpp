@@ -1,6 +1,6 @@
 #include "results/modulerecord.h"
 
-#include "common/os.h"
+#include "common/os/folder.h"
 
 #include "tests/support/errortext.h"
 #include "tests/support/resultstext.h"

@@ -21,10 +21,6 @@ std::string value(const std::string& field) {
     return valueLine(field) + "\r\n";
 }
 
-std::string rightAligned(const std::string& text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + text;
-}
-
 std::string tail() {
     std::string text;
     for (int i = 0; i < 5; ++i)

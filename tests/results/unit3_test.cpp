@@ -4,8 +4,8 @@
 #include "results/viewer/pointviewer.h"
 #include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/qtscratchfolder.h"
 #include "tests/support/resultstext.h"
-#include "tests/support/scratchfolder.h"
 
 #include <QChart>
 #include <QChartView>
@@ -42,7 +42,7 @@ std::string twoPointResults() {
     return text;
 }
 
-class Form3Test : public ScratchFolderTest {
+class Form3Test : public QtScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
@@ -56,7 +56,6 @@ protected:
         ScratchFolderTest::TearDown();
     }
 
-    QString qpath(const std::string& name) const { return QString::fromStdString(path(name)); }
     QPlainTextEdit& memo(const char* name) const { return child<QPlainTextEdit>(*mForm, name); }
 
     static bool waitFor(const std::function<bool()>& done) {

@@ -3,7 +3,7 @@
 // The fixture of the file tests: a scratch folder, and errorOf for the
 // message of the UserError a call throws.
 
-#include "common/os.h"
+#include "common/os/save.h"
 #include "tests/support/errortext.h"
 #include "tests/support/scratchfolder.h"
 

@@ -5,6 +5,8 @@
 // value line holds its value field at positions 26 to 34. Plain C++: the
 // core's tests use it without Qt.
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,12 @@ inline std::string templateText(int from, int to) {
     for (int i = from; i < to; ++i)
         text += "T" + std::to_string(i) + "\r\n";
     return text;
+}
+
+// `text` after as many blanks as make it `width` characters long (no blank
+// when it is as long already), as the fields of a results file stand.
+inline std::string rightAligned(const std::string& text, std::size_t width) {
+    return std::string(width - std::min(width, text.size()), ' ') + text;
 }
 
 // A template of `lines` lines, "T0" to "T<lines - 1>".

@@ -1,4 +1,4 @@
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "common/ui/filedialogs.h"
 #include "common/ui/platform.h"
 #include "common/ui/programstart.h"

@@ -2,7 +2,7 @@
 // device names Windows keeps in every folder, and the habits of its
 // command line ("/?", one separator in printed paths).
 
-#include "common/os.h"
+#include "common/os/paths.h"
 #include "tests/results/cli/batchconvertfixture.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "common/ui/corebytes.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/qtscratchfolder.h"
 #include "tests/support/resultstext.h"
-#include "tests/support/scratchfolder.h"
 
 #include <QChart>
 #include <QChartView>
@@ -43,10 +43,6 @@
 #include <vector>
 
 namespace {
-
-std::string rightAligned(const std::string& text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + text;
-}
 
 // A results line that holds `value`: the whole field for a first sample,
 // the part before "." for a later one.
@@ -88,7 +84,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class PointViewerTest : public ScratchFolderTest {
+class PointViewerTest : public QtScratchFolderTest {
 protected:
     void SetUp() override {
         ScratchFolderTest::SetUp();
@@ -102,7 +98,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(mViewer));
         return *mViewer;
     }
-    QString qpath(const std::string& name) const { return fromCore(path(name)); }
     QChartView& view() const { return *mViewer->findChild<QChartView*>("chartView"); }
     QChart& chart() const { return *view().chart(); }
     QTableView& list() const { return *mViewer->findChild<QTableView*>("pointList"); }

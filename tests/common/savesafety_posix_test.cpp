@@ -3,7 +3,8 @@
 // are not files. Whatever fails, the earlier file stays byte for byte.
 
 #include "common/linelist.h"
-#include "common/os.h"
+#include "common/os/files.h"
+#include "common/os/save.h"
 #include "common/safefile.h"
 #include "common/usererror.h"
 #include "tests/support/childprocess.h"
