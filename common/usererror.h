@@ -9,11 +9,10 @@
 // caught where the window layer dispatches events (guarded() in
 // common/ui/errorbox.h), in velunor-convert's loop over its jobs, and where
 // a failure is a result rather than an end: a run of all points
-// (convertAllPoints) catches each point's refusal, its own included when it
-// skips the points after a stop, and writes it in that point's row of the
-// record; a look ahead (a template's time step, an output checked before
-// the module is written) catches it to say more or to leave the telling
-// to the step that follows.
+// (convertAllPoints) catches each point's refusal and writes it in that
+// point's row of the record; a look ahead (a template's time step, an
+// output checked before the module is written) catches it to say more or
+// to leave the telling to the step that follows.
 //
 // Its kinds carry more than the text, for the callers that tell them
 // apart:

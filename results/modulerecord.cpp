@@ -520,91 +520,97 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         ManifestRow row = rowOf(point);
         bool tried = goingOn && all.stopReason.empty();
         os::FolderEntry place;
-        try {
-            if (!goingOn)
-                throw UserError("zapis przerwano przed tym punktem; nie zapisano " +
-                                inQuotes(modulePath));
-            if (!all.stopReason.empty())
-                throw ResultsChanged(all.stopReason + "; nie zapisano " + inQuotes(modulePath));
-            if (out.gone())
-                stopWith(folderChanged(folder));
-            const SeriesSummary& summary = index.series[k - 1];
-            SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
-            LineStream stream(reader);
-            window.feed(stream, summary.offset, k < points ? index.series[k].offset : index.size);
-            if (!window.unchanged())
-                throw ResultsChanged(resultsChangedError(resultsPath) + "; nie zapisano " +
-                                     inQuotes(modulePath));
-            ConversionResult result = convertRead(
-                reader, moduleTemplate, {point, 1, static_cast<std::size_t>(summary.line)});
-            refuseAModuleWithoutSamples(result, templatePath, modulePath);
+        if (!goingOn)
+            row.refusal = "zapis przerwano przed tym punktem; nie zapisano " + inQuotes(modulePath);
+        else if (!all.stopReason.empty())
+            row.refusal = all.stopReason + "; nie zapisano " + inQuotes(modulePath);
+        else
+            try {
+                if (out.gone())
+                    stopWith(folderChanged(folder));
+                const SeriesSummary& summary = index.series[k - 1];
+                SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
+                LineStream stream(reader);
+                window.feed(stream, summary.offset,
+                            k < points ? index.series[k].offset : index.size);
+                if (!window.unchanged())
+                    throw ResultsChanged(resultsChangedError(resultsPath) + "; nie zapisano " +
+                                         inQuotes(modulePath));
+                ConversionResult result = convertRead(
+                    reader, moduleTemplate, {point, 1, static_cast<std::size_t>(summary.line)});
+                refuseAModuleWithoutSamples(result, templatePath, modulePath);
 
-            // The point's folder, opened from the folder of all points: a
-            // link there is followed only when it was there before the run.
-            os::FolderEntry entry;
-            if (const os::ErrorCode error = out.look(pointName, entry))
-                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
-            const bool planted = entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
-            os::Folder pointFolder;
-            const os::ErrorCode opened =
-                planted ? ELOOP
+                // The point's folder, opened from the folder of all points: a
+                // link there is followed only when it was there before the run.
+                os::FolderEntry entry;
+                if (const os::ErrorCode error = out.look(pointName, entry))
+                    throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
+                const bool planted =
+                    entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
+                os::Folder pointFolder;
+                const os::ErrorCode opened =
+                    planted
+                        ? ELOOP
                         : out.openChild(pointName, entry.kind == os::EntryKind::Link, pointFolder);
-            if (planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
-                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link))
-                throw UserError("folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
-                                " stał się dowiązaniem w czasie zapisu; nie zapisano " +
-                                inQuotes(modulePath));
-            if (opened != 0) {
-                if (out.gone())
-                    stopWith(folderChanged(folder));
-                if (os::isOutOfRoom(opened))
-                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                             systemErrorText(opened));
-                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
-            }
-            if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
-                throwCannotCreate(modulePath, error);
-            if (place.kind == os::EntryKind::Link &&
-                !wasThere(pointName + "/" + kModuleFileName, place))
-                throw UserError(inQuotes(modulePath) +
-                                " stał się dowiązaniem w czasie zapisu; nie zapisano go");
-            if (place.identity &&
-                std::find(inputs.begin(), inputs.end(), *place.identity) != inputs.end())
-                throw UserError("moduł punktu " + std::to_string(point) + " " +
-                                inQuotes(modulePath) +
-                                " nadpisałby plik, z którego powstaje ten zapis; nie zapisano go");
-            if (place.leadsTo == os::EntryKind::Folder || place.leadsTo == os::EntryKind::Fifo ||
-                place.leadsTo == os::EntryKind::Socket)
-                throw UserError("w miejscu modułu " + inQuotes(modulePath) + " jest " +
-                                kindText(place.leadsTo) + ", nie plik; nie zapisano go");
+                if (planted ||
+                    (opened != 0 && entry.kind != os::EntryKind::Link &&
+                     out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link))
+                    throw UserError("folder " +
+                                    inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
+                                    " stał się dowiązaniem w czasie zapisu; nie zapisano " +
+                                    inQuotes(modulePath));
+                if (opened != 0) {
+                    if (out.gone())
+                        stopWith(folderChanged(folder));
+                    if (os::isOutOfRoom(opened))
+                        stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
+                                 systemErrorText(opened));
+                    throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
+                }
+                if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
+                    throwCannotCreate(modulePath, error);
+                if (place.kind == os::EntryKind::Link &&
+                    !wasThere(pointName + "/" + kModuleFileName, place))
+                    throw UserError(inQuotes(modulePath) +
+                                    " stał się dowiązaniem w czasie zapisu; nie zapisano go");
+                if (place.identity &&
+                    std::find(inputs.begin(), inputs.end(), *place.identity) != inputs.end())
+                    throw UserError(
+                        "moduł punktu " + std::to_string(point) + " " + inQuotes(modulePath) +
+                        " nadpisałby plik, z którego powstaje ten zapis; nie zapisano go");
+                if (place.leadsTo == os::EntryKind::Folder ||
+                    place.leadsTo == os::EntryKind::Fifo || place.leadsTo == os::EntryKind::Socket)
+                    throw UserError("w miejscu modułu " + inQuotes(modulePath) + " jest " +
+                                    kindText(place.leadsTo) + ", nie plik; nie zapisano go");
 
-            const std::string_view bytes = result.module.text();
-            if (const os::FileFailure failure = pointFolder.save(kModuleFileName, bytes)) {
-                // No point of its own: the disk (its room, its inodes, a
-                // quota, the file-size limit) stops every module after it.
-                if (failure.step == os::FileFailure::Step::Write || os::isOutOfRoom(failure.code))
-                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                             systemErrorText(failure.code));
-                if (out.gone())
-                    stopWith(folderChanged(folder));
-                throwCannotCreate(modulePath, failure.code);
+                const std::string_view bytes = result.module.text();
+                if (const os::FileFailure failure = pointFolder.save(kModuleFileName, bytes)) {
+                    // No point of its own: the disk (its room, its inodes, a
+                    // quota, the file-size limit) stops every module after it.
+                    if (failure.step == os::FileFailure::Step::Write ||
+                        os::isOutOfRoom(failure.code))
+                        stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
+                                 systemErrorText(failure.code));
+                    if (out.gone())
+                        stopWith(folderChanged(folder));
+                    throwCannotCreate(modulePath, failure.code);
+                }
+                row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
+                row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
+                row.moduleSha256 = sha256Hex(bytes);
+                ++all.written;
+            } catch (const ResultsChanged& refusal) {
+                if (all.stopReason.empty()) {
+                    all.stopReason = resultsChangedError(resultsPath);
+                    all.lastTried = point - 1;
+                }
+                tried = false;
+                row.refusal = refusal.what();
+            } catch (const RunStopped&) {
+                throw;
+            } catch (const UserError& refusal) {
+                row.refusal = refusal.what();
             }
-            row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
-            row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
-            row.moduleSha256 = sha256Hex(bytes);
-            ++all.written;
-        } catch (const ResultsChanged& refusal) {
-            if (all.stopReason.empty()) {
-                all.stopReason = resultsChangedError(resultsPath);
-                all.lastTried = point - 1;
-            }
-            tried = false;
-            row.refusal = refusal.what();
-        } catch (const RunStopped&) {
-            throw;
-        } catch (const UserError& refusal) {
-            row.refusal = refusal.what();
-        }
         if (!row.refusal.empty()) {
             ++all.refused;
             os::FolderEntry left;
