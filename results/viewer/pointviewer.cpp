@@ -4,6 +4,8 @@
 #include "common/versiontext.h"
 #include "results/drawnline.h"
 #include "results/modulerecord.h"
+#include "results/viewer/pointchartview.h"
+#include "results/viewer/pointlistmodel.h"
 #include "results/viewer/serieslegend.h"
 
 #include "common/devicename.h"
@@ -15,41 +17,27 @@
 #include "common/ui/errorbox.h"
 #include "common/ui/platform.h"
 
-#include <QAbstractTableModel>
-#include <QApplication>
-#include <QBuffer>
 #include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
-#include <QSvgGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <QWheelEvent>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <functional>
-#include <limits>
 #include <string_view>
 #include <tuple>
 
@@ -61,11 +49,6 @@ const char* const kCursorHint =
 
 // The narrowest view of the sample axis, in samples.
 constexpr double kNarrowestView = 4;
-// One wheel step (or key press) zooms by this factor; Shift with a wheel
-// step moves the view by this part of its width.
-constexpr double kZoomStep = 1.25;
-constexpr double kPanStep = 0.1;
-
 // A line across the data: the view never leaves it.
 QLineSeries* referenceLine(QPointF from, QPointF to, const QPen& pen) {
     auto* line = new QLineSeries;
@@ -93,232 +76,15 @@ std::string nulNote(const ResultsIndex& index) {
     return note.empty() ? note : "; " + note;
 }
 
+// Points 1 to `last`.
+std::vector<int> firstPoints(int last) {
+    std::vector<int> points;
+    for (int point = 1; point <= last; ++point)
+        points.push_back(point);
+    return points;
+}
+
 } // namespace
-
-// Every point of the file, one row each: what the core says of it.
-class PointListModel final : public QAbstractTableModel {
-public:
-    PointListModel(const ResultsIndex& index, QObject* parent)
-        : QAbstractTableModel(parent)
-        , mIndex(index) {}
-
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(mIndex.series.size());
-    }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
-    QVariant data(const QModelIndex& at, int role) const override {
-        if (!at.isValid())
-            return {};
-        const auto row = static_cast<std::size_t>(at.row());
-        const bool faulty = mIndex.series[row].notInteger;
-        if (role == Qt::TextAlignmentRole && at.column() > 0)
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        // Every name has the room of a mark, so that the names line up: the
-        // sign of a fault, else the look of a shown point's line.
-        if (role == Qt::DecorationRole && at.column() == 0) {
-            if (faulty)
-                return mFaultIcon;
-            const auto look = mLooks.find(at.row() + 1);
-            return look == mLooks.end() ? mBlank : look->second;
-        }
-        if (role == Qt::ToolTipRole && faulty)
-            return fromCore(faultNote(at.row() + 1));
-        if (role != Qt::DisplayRole)
-            return {};
-        return fromCore(pointListCells(at.row() + 1,
-                                       mIndex.series[row])[static_cast<std::size_t>(at.column())]);
-    }
-    // Why no module comes of `point`: the value and its line, read from the
-    // file once; empty for a point that gives one.
-    std::string faultNote(int point) const {
-        if (!mIndex.series[static_cast<std::size_t>(point - 1)].notInteger)
-            return {};
-        auto known = mFaults.find(point);
-        if (known == mFaults.end()) {
-            std::string note;
-            try {
-                if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
-                    note = moduleFaultRefusal(point, *fault);
-            } catch (const UserError& error) {
-                note = "Z punktu nr " + std::to_string(point) +
-                       " nie powstanie moduł: jedna z jego wartości nie jest liczbą całkowitą (" +
-                       error.what() + ")";
-            }
-            known = mFaults.emplace(point, note).first;
-        }
-        return known->second;
-    }
-    // For each column the row with its longest text, found in one pass
-    // that makes no text (a file may hold millions of points): every name
-    // has the room of a mark, so its widest cell is the last row's.
-    std::array<int, 4> longestRows() const {
-        const auto digits = [](std::int64_t value) {
-            std::size_t count = value < 0 ? 2 : 1;
-            for (std::uint64_t rest = value < 0 ? static_cast<std::uint64_t>(-value)
-                                                : static_cast<std::uint64_t>(value);
-                 rest >= 10; rest /= 10)
-                ++count;
-            return count;
-        };
-        std::array<int, 4> longest{};
-        longest[0] = std::max(0, rowCount({}) - 1);
-        std::array<std::size_t, 4> length{};
-        for (std::size_t row = 0; row < mIndex.series.size(); ++row) {
-            const SeriesSummary& summary = mIndex.series[row];
-            const std::array<std::size_t, 3> sizes{
-                digits(static_cast<std::int64_t>(summary.samples)),
-                summary.samples == 0 ? 0 : digits(summary.lowest),
-                summary.samples == 0 ? 0 : digits(summary.highest)};
-            for (std::size_t column = 1; column < 4; ++column)
-                if (sizes[column - 1] > length[column]) {
-                    length[column] = sizes[column - 1];
-                    longest[column] = static_cast<int>(row);
-                }
-        }
-        return longest;
-    }
-    // The marks of the points on show: a stroke of each one's pen.
-    void setLooks(const std::vector<std::pair<int, QPen>>& looks) {
-        std::map<int, QPixmap> marks;
-        for (const auto& [point, pen] : looks) {
-            QPixmap mark(kMarkSize);
-            mark.fill(Qt::transparent);
-            QPainter painter(&mark);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPen stroke = pen;
-            stroke.setWidthF(3);
-            painter.setPen(stroke);
-            painter.drawLine(QPointF(0, kMarkSize.height() / 2.0),
-                             QPointF(kMarkSize.width(), kMarkSize.height() / 2.0));
-            marks.emplace(point, mark);
-        }
-        std::swap(mLooks, marks);
-        for (const auto* changed : {&marks, &mLooks})
-            for (const auto& [point, mark] : *changed)
-                emit dataChanged(index(point - 1, 0), index(point - 1, 0), {Qt::DecorationRole});
-    }
-    static constexpr QSize kMarkSize{24, 12};
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const char* const kTitles[] = {"punkt", "próbki", "najniższa", "najwyższa"};
-        return QString::fromUtf8(kTitles[section]);
-    }
-
-private:
-    const ResultsIndex& mIndex;
-    const QIcon mFaultIcon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    mutable std::map<int, std::string> mFaults;
-    std::map<int, QPixmap> mLooks;
-    const QPixmap mBlank = [] {
-        QPixmap blank(kMarkSize);
-        blank.fill(Qt::transparent);
-        return blank;
-    }();
-};
-
-// The chart with the viewer's mouse and keys on top of what QChartView does
-// itself (rubber-band zoom on the left button, zoom out on the right).
-class PointChartView final : public QChartView {
-public:
-    PointChartView(QChart* chart, QWidget* parent)
-        : QChartView(chart, parent) {
-        setRubberBand(QChartView::RectangleRubberBand);
-        setRenderHint(QPainter::Antialiasing);
-        setMouseTracking(true);
-        viewport()->setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-    // The sample-axis position under the mouse; NaN when it leaves the plot.
-    std::function<void(double)> onCursor;
-    std::function<void()> onReset;
-    // Zooms the sample axis in by `factor` (out below 1) about sample-axis
-    // position `at`.
-    std::function<void(double factor, double at)> onZoom;
-    // Moves the view by `part` of its width, to later samples when positive.
-    std::function<void(double part)> onPan;
-    // After the rubber band's zoom.
-    std::function<void()> onBand;
-
-    // The sample-axis position under the mouse, NaN when it is not over the
-    // plot: from the axis as it is now, so that it holds right after any
-    // change of the view.
-    double cursorSample() const {
-        const auto* axis = qobject_cast<const QValueAxis*>(chart()->axes(Qt::Horizontal).value(0));
-        const QRectF area = chart()->plotArea();
-        if (!mOver || !axis || area.width() <= 0)
-            return std::numeric_limits<double>::quiet_NaN();
-        const QPointF at = chartPosition(mLastPosition);
-        if (!area.contains(at))
-            return std::numeric_limits<double>::quiet_NaN();
-        return axis->min() + (at.x() - area.left()) / area.width() * (axis->max() - axis->min());
-    }
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override {
-        QChartView::mouseMoveEvent(event);
-        mOver = true;
-        mLastPosition = event->position();
-        onCursor(cursorSample());
-    }
-    void leaveEvent(QEvent* event) override {
-        QChartView::leaveEvent(event);
-        mOver = false;
-        onCursor(std::numeric_limits<double>::quiet_NaN());
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton)
-            return QChartView::mouseDoubleClickEvent(event);
-        onReset();
-        event->accept();
-    }
-    // The right button zooms out as the wheel does, and never past the data.
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton) {
-            mLastPosition = event->position();
-            onZoom(0.5, cursorSample());
-            event->accept();
-            return;
-        }
-        QChartView::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton)
-            onBand();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() != Qt::Key_Home)
-            return QChartView::keyPressEvent(event);
-        onReset();
-        event->accept();
-    }
-    // The wheel zooms the samples about the one under the mouse, which stays
-    // where it is; with Shift, or sideways, it moves along them.
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint angle = event->angleDelta();
-        const bool sideways = angle.y() == 0 && angle.x() != 0;
-        const int delta = sideways ? angle.x() : angle.y();
-        if (delta == 0)
-            return QChartView::wheelEvent(event);
-        mOver = true;
-        mLastPosition = event->position();
-        if (sideways || (event->modifiers() & Qt::ShiftModifier))
-            onPan(-delta / 120.0 * kPanStep);
-        else if (std::isfinite(cursorSample()))
-            onZoom(std::pow(kZoomStep, delta / 120.0), cursorSample());
-        else
-            return QChartView::wheelEvent(event);
-        event->accept();
-    }
-
-private:
-    QPointF chartPosition(QPointF viewPosition) const {
-        return chart()->mapFromScene(mapToScene(viewPosition.toPoint()));
-    }
-
-    QPointF mLastPosition;
-    bool mOver = false;
-};
 
 PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
                             QWidget* owner) {
@@ -386,14 +152,14 @@ void PointViewer::buildChart() {
 
     mView = new PointChartView(mChart, this);
     mView->setObjectName("chartView");
-    mView->onCursor = [this](double x) { showCursorAt(x); };
-    mView->onReset = [this] { resetZoom(); };
-    mView->onZoom = [this](double factor, double at) { zoomSamples(factor, at); };
-    mView->onPan = [this](double part) {
+    connect(mView, &PointChartView::cursorMoved, this, &PointViewer::showCursorAt);
+    connect(mView, &PointChartView::resetAsked, this, &PointViewer::resetZoom);
+    connect(mView, &PointChartView::zoomAsked, this, &PointViewer::zoomSamples);
+    connect(mView, &PointChartView::panAsked, this, [this](double part) {
         const double width = mSampleAxis->max() - mSampleAxis->min();
         showSamples(mSampleAxis->min() + part * width, mSampleAxis->max() + part * width);
-    };
-    mView->onBand = [this] { keepOnData(); };
+    });
+    connect(mView, &PointChartView::bandZoomed, this, &PointViewer::keepOnData);
 }
 
 void PointViewer::buildList() {
@@ -429,20 +195,15 @@ void PointViewer::buildList() {
 void PointViewer::keepListOnDrawn() {
     mList->selectionModel()->select(mDrawnChoice, QItemSelectionModel::ClearAndSelect);
     const QSignalBlocker quiet(mShowFour);
-    mShowFour->setChecked(mShown.size() > 1 && shownPoints() == std::vector<int>{1, 2, 3, 4});
+    mShowFour->setChecked(mShown.size() > 1 && shownPoints() == firstPoints(kPointCount));
 }
 
 std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     mShowFour = new QCheckBox(QString::fromUtf8("Pokaż punkty 1–4"), this);
     mShowFour->setObjectName("showAllPoints");
     connect(mShowFour, &QCheckBox::toggled, this, [this](bool four) {
-        std::vector<int> points{mPoint};
-        if (four) {
-            points.clear();
-            for (int k = 1; k <= 4 && k <= static_cast<int>(mIndex.series.size()); ++k)
-                points.push_back(k);
-        }
-        showPoints(points);
+        showPoints(four ? firstPoints(std::min(kPointCount, static_cast<int>(mIndex.series.size())))
+                        : std::vector<int>{mPoint});
     });
     auto* whole = new QPushButton(QString::fromUtf8("Cały przebieg"), this);
     whole->setObjectName("wholeSeries");
@@ -577,7 +338,7 @@ void PointViewer::drawChosen() {
     mShown = std::move(shown);
 
     const QSignalBlocker quiet(mShowFour);
-    mShowFour->setChecked(points.size() > 1 && points == std::vector<int>{1, 2, 3, 4});
+    mShowFour->setChecked(points.size() > 1 && points == firstPoints(kPointCount));
     mSaveModule->setEnabled(mShown.size() == 1);
 
     mLines.clear();
@@ -665,7 +426,7 @@ void PointViewer::drawLines() {
     const double left =
         mView->viewportTransform().map(mChart->mapToScene(plot.topLeft())).x() * ratio;
     const double width = plot.width() >= 1 ? plot.width() * ratio : 4000;
-    for (const DrawnLine& line : mLines) {
+    for (const ChartLine& line : mLines) {
         const std::vector<ChartValue> drawn =
             drawnPoints(*line.samples, mSampleAxis->min(), mSampleAxis->max(), left, width);
         QList<QPointF> points;
@@ -764,7 +525,7 @@ void PointViewer::fitList() {
     option.features |= QStyleOptionViewItem::HasDisplay;
     option.decorationSize = mList->iconSize();
     int total = 0;
-    const std::array<int, 4> longest = mListModel->longestRows();
+    const auto longest = mListModel->longestRows();
     for (int column = 0; column < mListModel->columnCount({}); ++column) {
         int width = header.sectionSizeHint(column);
         const QModelIndex widest =
@@ -819,78 +580,13 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
 }
 
 void PointViewer::exportPng() {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    mView->grab().save(&buffer, "PNG");
     exportTo(QString::fromUtf8("Zapisz wykres jako PNG"), QString::fromUtf8("Obraz PNG (*.png)"),
-             "png", bytes);
+             "png", chartPng(*mView));
 }
 
 void PointViewer::exportSvg() {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(mView->size());
-    generator.setViewBox(QRect(QPoint(0, 0), mView->size()));
-    generator.setTitle(mChart->title());
-    QPainter painter(&generator);
-    // An SVG file is not clipped when it is shown, and the chart draws a
-    // line as one short line per segment: the chart is drawn without its
-    // lines, then each line as one path cut to the plot area. A drawing
-    // that can be enlarged takes every sample, not the points the screen
-    // needs at its width.
-    struct Line {
-        QLineSeries* series;
-        QList<QPointF> points;
-        const SampleRow* samples = nullptr;
-    };
-    std::vector<Line> lines;
-    for (QAbstractSeries* series : mChart->series())
-        if (auto* line = qobject_cast<QLineSeries*>(series)) {
-            const auto drawn =
-                std::find_if(mLines.begin(), mLines.end(),
-                             [line](const DrawnLine& d) { return d.series == line; });
-            lines.push_back(
-                {line, line->points(), drawn == mLines.end() ? nullptr : drawn->samples});
-            line->clear();
-        }
-    mView->render(&painter);
-    const ChartValue low{mSampleAxis->min(), mValueAxis->min()};
-    const ChartValue high{mSampleAxis->max(), mValueAxis->max()};
-    const auto inView = [this](ChartValue value, QLineSeries* series) {
-        const QPointF inScene =
-            mChart->mapToScene(mChart->mapToPosition(QPointF(value.x, value.y), series));
-        // In the view's own coordinates, unrounded: mapFromScene would
-        // round every point to a pixel of the screen.
-        return QPointF(mView->viewport()->mapTo(mView, QPoint(0, 0))) +
-               mView->viewportTransform().map(inScene);
-    };
-    for (Line& line : lines) {
-        line.series->replace(line.points);
-        std::vector<ChartValue> values;
-        if (line.samples)
-            for (std::size_t n = 0; n < line.samples->size(); ++n)
-                values.push_back(
-                    {static_cast<double>(n + 1), static_cast<double>((*line.samples)[n])});
-        else
-            for (const QPointF& point : line.points)
-                values.push_back({point.x(), point.y()});
-        QPainterPath path;
-        for (const std::vector<ChartValue>& piece : clippedPolyline(values, low, high)) {
-            path.moveTo(inView(piece.front(), line.series));
-            for (std::size_t i = 1; i < piece.size(); ++i)
-                path.lineTo(inView(piece[i], line.series));
-        }
-        painter.setPen(line.series->pen());
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-    }
-    painter.end();
     exportTo(QString::fromUtf8("Zapisz wykres jako SVG"), QString::fromUtf8("Rysunek SVG (*.svg)"),
-             "svg", bytes);
+             "svg", chartSvg(*mView, *mSampleAxis, *mValueAxis, mLines));
 }
 
 void PointViewer::exportCsv() {

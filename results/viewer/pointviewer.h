@@ -2,6 +2,7 @@
 
 #include "results/pointview.h"
 #include "results/seriesindex.h"
+#include "results/viewer/chartexport.h"
 
 #include <QItemSelection>
 #include <QMargins>
@@ -123,11 +124,7 @@ private:
     std::map<int, SampleRow> mRead;
     QItemSelection mDrawnChoice;
     Shown mShown;
-    struct DrawnLine {
-        QLineSeries* series;
-        const SampleRow* samples;
-    };
-    std::vector<DrawnLine> mLines;
+    std::vector<ChartLine> mLines;
     ViewBounds mBounds;
     bool mPlaced = false;
 

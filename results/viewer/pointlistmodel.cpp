@@ -1,0 +1,135 @@
+#include "results/viewer/pointlistmodel.h"
+
+#include "common/ui/corebytes.h"
+#include "common/usererror.h"
+#include "results/modulerecord.h"
+#include "results/pointview.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+QPixmap blankMark() {
+    QPixmap blank(PointListModel::kMarkSize);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
+} // namespace
+
+PointListModel::PointListModel(const ResultsIndex& index, QObject* parent)
+    : QAbstractTableModel(parent)
+    , mIndex(index)
+    , mFaultIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
+    , mBlank(blankMark()) {}
+
+int PointListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(mIndex.series.size());
+}
+
+int PointListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant PointListModel::data(const QModelIndex& at, int role) const {
+    if (!at.isValid())
+        return {};
+    const auto row = static_cast<std::size_t>(at.row());
+    const bool faulty = mIndex.series[row].notInteger;
+    if (role == Qt::TextAlignmentRole && at.column() > 0)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    // Every name has the room of a mark, so that the names line up: the
+    // sign of a fault, else the look of a shown point's line.
+    if (role == Qt::DecorationRole && at.column() == 0) {
+        if (faulty)
+            return mFaultIcon;
+        const auto look = mLooks.find(at.row() + 1);
+        return look == mLooks.end() ? mBlank : look->second;
+    }
+    if (role == Qt::ToolTipRole && faulty)
+        return fromCore(faultNote(at.row() + 1));
+    if (role != Qt::DisplayRole)
+        return {};
+    return fromCore(
+        pointListCells(at.row() + 1, mIndex.series[row])[static_cast<std::size_t>(at.column())]);
+}
+
+QVariant PointListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const kTitles[kColumnCount] = {"punkt", "próbki", "najniższa", "najwyższa"};
+    return QString::fromUtf8(kTitles[section]);
+}
+
+std::string PointListModel::faultNote(int point) const {
+    if (!mIndex.series[static_cast<std::size_t>(point - 1)].notInteger)
+        return {};
+    auto known = mFaults.find(point);
+    if (known == mFaults.end()) {
+        std::string note;
+        try {
+            if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+                note = moduleFaultRefusal(point, *fault);
+        } catch (const UserError& error) {
+            note = "Z punktu nr " + std::to_string(point) +
+                   " nie powstanie moduł: jedna z jego wartości nie jest liczbą całkowitą (" +
+                   error.what() + ")";
+        }
+        known = mFaults.emplace(point, note).first;
+    }
+    return known->second;
+}
+
+std::array<int, PointListModel::kColumnCount> PointListModel::longestRows() const {
+    const auto digits = [](std::int64_t value) {
+        std::size_t count = value < 0 ? 2 : 1;
+        for (std::uint64_t rest = value < 0 ? static_cast<std::uint64_t>(-value)
+                                            : static_cast<std::uint64_t>(value);
+             rest >= 10; rest /= 10)
+            ++count;
+        return count;
+    };
+    std::array<int, kColumnCount> longest{};
+    longest[0] = std::max(0, rowCount({}) - 1);
+    std::array<std::size_t, kColumnCount> length{};
+    for (std::size_t row = 0; row < mIndex.series.size(); ++row) {
+        const SeriesSummary& summary = mIndex.series[row];
+        const std::array<std::size_t, kColumnCount - 1> sizes{
+            digits(static_cast<std::int64_t>(summary.samples)),
+            summary.samples == 0 ? 0 : digits(summary.lowest),
+            summary.samples == 0 ? 0 : digits(summary.highest)};
+        for (std::size_t column = 1; column < kColumnCount; ++column)
+            if (sizes[column - 1] > length[column]) {
+                length[column] = sizes[column - 1];
+                longest[column] = static_cast<int>(row);
+            }
+    }
+    return longest;
+}
+
+void PointListModel::setLooks(const std::vector<std::pair<int, QPen>>& looks) {
+    std::map<int, QPixmap> marks;
+    for (const auto& [point, pen] : looks) {
+        QPixmap mark(kMarkSize);
+        mark.fill(Qt::transparent);
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen stroke = pen;
+        stroke.setWidthF(3);
+        painter.setPen(stroke);
+        painter.drawLine(QPointF(0, kMarkSize.height() / 2.0),
+                         QPointF(kMarkSize.width(), kMarkSize.height() / 2.0));
+        marks.emplace(point, mark);
+    }
+    std::swap(mLooks, marks);
+    for (const auto* changed : {&marks, &mLooks})
+        for (const auto& [point, mark] : *changed)
+            emit dataChanged(index(point - 1, 0), index(point - 1, 0), {Qt::DecorationRole});
+}

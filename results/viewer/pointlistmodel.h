@@ -1,0 +1,49 @@
+#pragma once
+
+#include "results/seriesindex.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QPen>
+#include <QPixmap>
+#include <QSize>
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Every point of a results file, one row each: what the core says of it
+// (name, samples, lowest, highest), the sign of a value no module takes,
+// and the look of each point on show.
+class PointListModel final : public QAbstractTableModel {
+public:
+    static constexpr int kColumnCount = 4;
+    static constexpr QSize kMarkSize{24, 12};
+
+    // `index` outlives the model.
+    PointListModel(const ResultsIndex& index, QObject* parent);
+
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& at, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Why no module comes of `point`: the value and its line, read from the
+    // file once; empty for a point that gives one.
+    std::string faultNote(int point) const;
+    // For each column the row with its longest text, found in one pass
+    // that makes no text (a file may hold millions of points): every name
+    // has the room of a mark, so its widest cell is the last row's.
+    std::array<int, kColumnCount> longestRows() const;
+    // The marks of the points on show: a stroke of each one's pen.
+    void setLooks(const std::vector<std::pair<int, QPen>>& looks);
+
+private:
+    const ResultsIndex& mIndex;
+    const QIcon mFaultIcon;
+    mutable std::map<int, std::string> mFaults;
+    std::map<int, QPixmap> mLooks;
+    const QPixmap mBlank;
+};

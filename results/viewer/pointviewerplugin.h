@@ -1,0 +1,16 @@
+#pragma once
+
+#include "results/viewer/pointviewerfactory.h"
+
+#include <QObject>
+
+// The plugin's one object: it makes the viewers of the program that loads
+// it.
+class PointViewerPlugin final : public QObject, public PointViewerFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VELUNOR_POINT_VIEWER_FACTORY_IID)
+    Q_INTERFACES(PointViewerFactory)
+public:
+    Opened open(Platform& platform, const std::string& resultsPath, int point,
+                QWidget* owner) override;
+};
