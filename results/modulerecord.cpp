@@ -390,9 +390,10 @@ std::string earlierModuleText(const std::string& modulePath) {
 }
 
 std::string allPointsSummary(const AllPointsResult& all) {
+    // "z" takes the genitive: "z 1 punktu", "z 2 punktów", "z 5 punktów".
     std::string told = "Zapisano moduły " + std::to_string(all.written) + " z " +
-                       std::to_string(all.points) + " punktów (folder punkt-NNN na punkt) i " +
-                       "zapis konwersji " + all.manifest + ".";
+                       std::to_string(all.points) + (all.points == 1 ? " punktu" : " punktów") +
+                       " (folder punkt-NNN na punkt) i zapis konwersji " + all.manifest + ".";
     if (all.refused > 0)
         told += " Bez modułu: " + std::to_string(all.refused) +
                 " (powód w kolumnie \"uwagi\" zapisu konwersji).";

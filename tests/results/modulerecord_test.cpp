@@ -290,6 +290,18 @@ TEST_F(AllPoints, ASummarySaysWhatWasWrittenRefusedAndLeftByAnEarlierRun) {
                   path("out/punkt-007/transit.mod") + "): jest z wcześniejszego zapisu.");
 }
 
+TEST(AllPointsSummary, CountsThePointsInTheGenitiveAfterZ) {
+    for (const auto& [points, told] : {std::pair<int, const char*>{1, "z 1 punktu ("},
+                                       {2, "z 2 punktów ("},
+                                       {5, "z 5 punktów ("},
+                                       {22, "z 22 punktów ("}}) {
+        AllPointsResult all;
+        all.points = static_cast<std::size_t>(points);
+        all.written = all.points;
+        EXPECT_NE(allPointsSummary(all).find(told), std::string::npos) << allPointsSummary(all);
+    }
+}
+
 TEST(ManifestCsv, QuotesWhatASpreadsheetWouldSplitAndShowsForeignBytes) {
     ManifestRow row;
     row.point = 7;
