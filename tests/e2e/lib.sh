@@ -13,6 +13,10 @@
 
 # Longest wait for one window, dialog or file, in tenths of a second.
 readonly patience=150
+# Longest wait for a window to show, in seconds. A program's first window
+# under Wine, on a machine busy with other tests, may take far longer than
+# a dialog: Wine first starts its desktop process and reads the fonts.
+readonly window_patience=90
 readonly screen_width=1280 screen_height=1024
 # Declared client sizes; the click positions below are declared positions,
 # scaled with the window when its font made it grow or shrink.
@@ -55,6 +59,11 @@ fail() {
   if [ -n "${DISPLAY:-}" ]; then
     echo "visible windows:" >&2
     xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sed 's/^/  /' >&2
+  fi
+  if [ -s "$work/app.status" ]; then
+    echo "the program had ended with status $(cat "$work/app.status")" >&2
+  elif [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    echo "the program was still running" >&2
   fi
   if [ -s "$work/app.log" ]; then
     echo "program output:" >&2
@@ -231,7 +240,7 @@ $(cat "$1")"
 # expression $1, waiting for it.
 wait_window() {
   local id
-  id=$(timeout $((patience / 10)) xdotool search --sync --onlyvisible --name "$1" 2>/dev/null |
+  id=$(timeout "$window_patience" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null |
     head -n 1) || true
   [ -n "$id" ] || fail "no window titled $1"
   echo "$id"
