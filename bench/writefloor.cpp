@@ -3,8 +3,11 @@
 // folder, written, flushed, renamed over the target, the folder flushed),
 // with nothing else around it.
 //
-//   writefloor FROM TO   writes FROM/punkt-*/transit.mod and FROM/manifest.csv
-//                        into TO (made when missing), over what is there
+//   writefloor FROM TO   writes every file under FROM (the run's
+//                        punkt-*/transit.mod and manifest.csv) into TO
+//                        (made when missing), over what is there
+//
+// A folder holding one other output (a CSV) gives the floor of that one.
 
 #include <cstdio>
 #include <filesystem>

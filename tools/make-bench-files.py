@@ -17,11 +17,14 @@
                   of all points per series
   FT-lines.F85    30 million series of one marker line each (330 MB), for a
                   point past the last series
+  atp-100mb.pl4   an ATP output file of about 100 MB in the newer layout:
+                  200 node voltages, about 124,000 steps of 1 microsecond
 
 Usage: make-bench-files.py FOLDER [RESULTS_MB]
 """
 import math
 import os
+import struct
 import sys
 
 MB = 1000 * 1000
@@ -128,6 +131,40 @@ def module_file(path, target_bytes):
     lines_until(path, target_bytes, lambda n: f"W[{n}]:= {n * 3.5:8.1f}\r\n")
 
 
+def pl4_file(path, target_bytes, variables):
+    """An ATP output file in the newer layout: the byte 0x84, the run's
+    date, the step (float) at byte 40, twice the number of variables at 48,
+    the 1-based position of the samples at 52, one 16-byte row a variable
+    (type code 4, a node voltage, right-aligned in 4 characters, then the
+    6-character FROM and TO names), then a row of little-endian floats a
+    step: the time, then every variable."""
+    step = 1e-6
+    header = bytearray(76)
+    header[0] = 0x84
+    header[1:20] = b"31-Oct-96  03.13.56"
+    header[40:44] = struct.pack("<f", step)
+    header[48:52] = struct.pack("<i", 2 * variables)
+    header[52:56] = struct.pack("<i", 76 + 16 * variables + 1)
+    rows = b"".join(b"   4" + f"N{v:05d}".encode("ascii") + b"      "
+                    for v in range(1, variables + 1))
+    row = 4 * (variables + 1)
+    steps = max(1, (target_bytes - len(header) - len(rows)) // row)
+    # Values of a few magnitudes and signs, as a run's voltages have.
+    shape = [1.0e5 * math.sin(v / 7.0) * (10.0 ** (v % 4 - 2)) for v in range(variables)]
+    with open(path, "wb") as out:
+        out.write(bytes(header) + rows)
+        block = []
+        for s in range(steps):
+            damp = math.exp(-s / 40000.0)
+            values = [s * step] + [x * damp * math.cos(s / (50.0 + v))
+                                   for v, x in enumerate(shape)]
+            block.append(struct.pack(f"<{variables + 1}f", *values))
+            if len(block) == 4096:
+                out.write(b"".join(block))
+                block = []
+        out.write(b"".join(block))
+
+
 def main():
     folder = sys.argv[1]
     results_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
@@ -155,6 +192,7 @@ def main():
         block = b"      1   \n" * 100000
         for _ in range(300):
             out.write(block)
+    pl4_file(os.path.join(folder, "atp-100mb.pl4"), 100 * MB, 200)
 
 
 if __name__ == "__main__":

@@ -3,21 +3,24 @@
 #include <charconv>
 #include <cmath>
 
-std::string decimalCell(double value, bool single) {
+namespace {
+
+// decimalCell appended to `out`: a file of millions of cells is written
+// without a string of its own for each.
+void appendDecimal(std::string& out, double value, bool single) {
     if (std::isnan(value))
-        return {};
+        return;
     char text[64];
     const auto [end, ec] = single
                                ? std::to_chars(text, text + sizeof text, static_cast<float>(value))
                                : std::to_chars(text, text + sizeof text, value);
-    std::string cell(text, ec == std::errc() ? end : text);
-    for (char& c : cell)
-        if (c == '.')
-            c = ',';
-    return cell;
+    if (ec != std::errc())
+        return;
+    for (char* c = text; c != end; ++c)
+        if (*c == '.')
+            *c = ',';
+    out.append(text, end);
 }
-
-namespace {
 
 std::string headerCell(const RecordedVariable& variable) {
     std::string text = variable.name;
@@ -36,16 +39,26 @@ std::string headerCell(const RecordedVariable& variable) {
 
 } // namespace
 
+std::string decimalCell(double value, bool single) {
+    std::string cell;
+    appendDecimal(cell, value, single);
+    return cell;
+}
+
 std::string recordingCsv(const Recording& recording) {
     std::string csv = "\xEF\xBB\xBF"
                       "t";
     for (const RecordedVariable& variable : recording.variables)
         csv += ";" + headerCell(variable);
     csv += "\r\n";
+    // About a dozen characters a cell, so that the text grows in few steps.
+    csv.reserve(csv.size() + recording.time.size() * (recording.variables.size() + 1) * 12);
     for (std::size_t s = 0; s < recording.time.size(); ++s) {
-        csv += decimalCell(recording.time[s], recording.singlePrecision);
-        for (const RecordedVariable& variable : recording.variables)
-            csv += ";" + decimalCell(variable.values[s], recording.singlePrecision);
+        appendDecimal(csv, recording.time[s], recording.singlePrecision);
+        for (const RecordedVariable& variable : recording.variables) {
+            csv += ';';
+            appendDecimal(csv, variable.values[s], recording.singlePrecision);
+        }
         csv += "\r\n";
     }
     return csv;
