@@ -9,10 +9,14 @@
 // caught where the window layer dispatches events (guarded() in
 // common/ui/errorbox.h), in velunor-convert's loop over its jobs, and where
 // a failure is a result rather than an end: a run of all points
-// (convertAllPoints) catches each point's refusal and writes it in that
-// point's row of the record; a look ahead (a template's time step, an
-// output checked before the module is written) catches it to say more or
-// to leave the telling to the step that follows.
+// (convertAllPoints) catches what the conversion and the checks it calls
+// throw for one point and writes it in that point's row of the record
+// (its own refusals of a point, and the points it skips after a stop, are
+// plain values, never thrown); the viewer's list of points tells in a
+// point's note why the value that fails its module could not be read; a
+// look ahead (a template's time step, the line where a NUL byte ends a
+// short template, an output checked before the module is written) catches
+// it to say more or to leave the telling to the step that follows.
 //
 // Its kinds carry more than the text, for the callers that tell them
 // apart:

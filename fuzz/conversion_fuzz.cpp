@@ -1,6 +1,8 @@
 // The results conversion against a reference reading of its rules: the
 // module is the template with exactly row 1's assignment lines inserted, no
 // row holds more than 1001 samples, and only lines of the results are read.
+// Where a row ends (6 lines before the next marker) is read here apart from
+// the readers' hold ring, on purpose, so that a fault of the ring shows.
 
 #include "common/linelist.h"
 #include "common/strtoint.h"

@@ -6,6 +6,11 @@
 // in chunks of those sizes by the index that runs on several threads, with
 // one worker and with several: every reading gives the same index, and the
 // same line where a NUL ends the text.
+//
+// The reference keeps its own reading of where a series ends (a range of
+// lines up to 5 before the next marker) rather than the hold ring of the
+// readers, on purpose: an oracle that shared the ring would share its
+// faults.
 
 #include "common/strtoint.h"
 #include "fuzz/fuzzinput.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/conversion.h"
+#include "results/series.h"
 
 #include <string>
 #include <variant>

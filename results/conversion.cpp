@@ -62,11 +62,6 @@ ConversionResult convertResults(const LineList& results, const LineList& moduleT
     return moduleFrom(reader, moduleTemplate, {modulePoint, modulePoint, 0});
 }
 
-std::string noSuchPointError(int point, std::size_t found) {
-    return "W pliku wyników nie ma punktu " + std::to_string(point) + " (znaleziono " +
-           std::to_string(found) + ")";
-}
-
 namespace {
 
 // The line (counted from 1, every CR LF, lone LF and lone CR ending one)

@@ -2,8 +2,8 @@
 
 #include "common/linelist.h"
 #include "common/os/identity.h"
+#include "results/series.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,22 +11,10 @@
 #include <string_view>
 #include <vector>
 
+class SeriesReader;
+
 // The FFTSES results reader and the EMTP-ATP module writer. Plain data in,
 // plain data out, so that the results window and a batch converter share it.
-
-// The module template that a conversion reads and the module file it
-// writes, by the names the wizard and velunor-convert give them.
-inline constexpr const char* kTemplateFileName = "pusty.mod";
-inline constexpr const char* kModuleFileName = "transit.mod";
-
-// The points the results window charts: the first four series.
-inline constexpr int kPointCount = 4;
-
-// One row of samples per point, holding only the samples that were stored:
-// sample 1 is element 0. A row never holds more than kMaxSamples.
-using SampleRow = std::vector<std::int32_t>;
-// Rows 1 to 4 are elements 0 to 3; row r belongs to the chart of point r.
-using SampleTable = std::array<SampleRow, kPointCount>;
 
 struct ConversionResult {
     // The template with the assignment lines of row 1 inserted.
@@ -54,23 +42,6 @@ struct ConversionResult {
     os::FileStamp templateStamp;
 };
 
-inline constexpr std::string_view kMarkerText = "      1   ";
-inline constexpr int kMaxSamples = 1001;
-inline constexpr int kLastAssignedSample = 512;
-inline constexpr int kFirstAssignmentIndex = 19;
-inline constexpr const char* kNoSeriesError =
-    "W pliku wyników nie znaleziono serii wartości punktu";
-
-// Characters 26 to 34 of a line (counted from 1): fewer when the line ends
-// earlier, empty below 26 characters.
-inline std::string_view valueField(std::string_view line) noexcept {
-    constexpr std::size_t kFieldStart = 25; // position 26, counted from 1
-    constexpr std::size_t kFieldLength = 9;
-    if (line.size() <= kFieldStart)
-        return {};
-    return line.substr(kFieldStart, kFieldLength);
-}
-
 // Reads the four point series of `results` and writes row 1 into a copy of
 // `moduleTemplate`.
 //
@@ -95,9 +66,6 @@ inline std::string_view valueField(std::string_view line) noexcept {
 // beyond 2 GiB.
 ConversionResult convertResults(const LineList& results, const LineList& moduleTemplate,
                                 int modulePoint = 1);
-
-// "W pliku wyników nie ma punktu <point> (znaleziono <found>)".
-std::string noSuchPointError(int point, std::size_t found);
 
 // Why a converted module holds no assignment line at all.
 enum class NoSamples {
@@ -143,3 +111,24 @@ void refuseOutputOverInput(const std::string& resultsPath, const std::string& te
 ConversionResult convertResultFiles(
     const std::string& resultsPath, const std::string& templatePath, const std::string& modulePath,
     const std::function<void(const ConversionResult&)>& beforeSave = {}, int modulePoint = 1);
+
+// Which series a reader's module holds: `point` of the results file, which
+// the reader met as its series `readerPoint`, having started at results
+// line `firstLine`.
+struct ReadSeries {
+    int point = 1;
+    int readerPoint = 1;
+    std::size_t firstLine = 0;
+};
+
+// The end of convertResultFiles once `reader` has read the results: loads
+// the template, converts and saves as described there.
+ConversionResult finishConversion(const SeriesReader& reader, const std::string& templatePath,
+                                  const std::string& modulePath,
+                                  const std::function<void(const ConversionResult&)>& beforeSave,
+                                  ReadSeries series);
+
+// The module that `reader` has read, in a copy of `moduleTemplate`, without
+// saving it: what finishConversion writes. Throws as convertResults does.
+ConversionResult convertRead(const SeriesReader& reader, const LineList& moduleTemplate,
+                             ReadSeries series);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "results/conversion.h"
-#include "results/pointview.h"
+#include "results/series.h"
 
 #include <vector>
 

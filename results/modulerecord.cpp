@@ -372,6 +372,14 @@ std::string kindText(os::EntryKind kind) {
     }
 }
 
+// Why one point of a run of all points gets no module: the text of its
+// row; `resultsChanged`: the results file is no longer the one indexed, so
+// no later point is tried.
+struct PointRefusal {
+    std::string text;
+    bool resultsChanged = false;
+};
+
 // What stops a run of all points at a failure that no later module would
 // escape.
 class RunStopped : public UserError {
@@ -540,6 +548,87 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         return found != linksBefore.end() && entry.self && found->second == *entry.self;
     };
     SeriesWindow window(index);
+    // Writes the module of point `k` and fills its row, or says why it is
+    // refused; a failure that no later point would escape stops the run
+    // (RunStopped). What the conversion and the checks it calls throw is
+    // that point's refusal too. `place` and `plantedLink`: what stands
+    // where the module goes, as far as it was looked at.
+    const auto writePoint = [&](std::size_t k, ManifestRow& row, os::FolderEntry& place,
+                                bool& plantedLink) -> std::optional<PointRefusal> {
+        const int point = static_cast<int>(k);
+        const std::string pointName = pointFolderName(point);
+        const std::string modulePath = pointModulePath(folder, point);
+        if (out.gone())
+            stopWith(folderChanged(folder));
+        const SeriesSummary& summary = index.series[k - 1];
+        SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
+        LineStream stream(reader);
+        window.feed(stream, summary.offset, k < points ? index.series[k].offset : index.size);
+        if (!window.unchanged())
+            return PointRefusal{
+                resultsChangedError(resultsPath) + "; nie zapisano " + inQuotes(modulePath), true};
+        ConversionResult result =
+            convertRead(reader, moduleTemplate, {point, 1, static_cast<std::size_t>(summary.line)});
+        refuseAModuleWithoutSamples(result, templatePath, modulePath);
+
+        // The point's folder, opened from the folder of all points: a
+        // link there is followed only when it was there before the run.
+        os::FolderEntry entry;
+        if (const os::ErrorCode error = out.look(pointName, entry))
+            throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
+        const bool planted = entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
+        os::Folder pointFolder;
+        const os::ErrorCode opened =
+            planted ? ELOOP
+                    : out.openChild(pointName, entry.kind == os::EntryKind::Link, pointFolder);
+        plantedLink =
+            planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
+                        out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link);
+        if (plantedLink)
+            return PointRefusal{"folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
+                                " stał się dowiązaniem w czasie zapisu; nie zapisano " +
+                                inQuotes(modulePath)};
+        if (opened != 0) {
+            if (out.gone())
+                stopWith(folderChanged(folder));
+            if (os::isOutOfRoom(opened))
+                stopWith("nie zapisano " + inQuotes(modulePath) + ": " + systemErrorText(opened));
+            throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
+        }
+        if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
+            throwCannotCreate(modulePath, error);
+        plantedLink = place.kind == os::EntryKind::Link &&
+                      !wasThere(pointName + "/" + kModuleFileName, place);
+        if (plantedLink)
+            return PointRefusal{inQuotes(modulePath) +
+                                " stał się dowiązaniem w czasie zapisu; nie zapisano go"};
+        if (place.identity &&
+            std::find(inputs.begin(), inputs.end(), *place.identity) != inputs.end())
+            return PointRefusal{"moduł punktu " + std::to_string(point) + " " +
+                                inQuotes(modulePath) +
+                                " nadpisałby plik, z którego powstaje ten zapis; nie zapisano go"};
+        if (place.leadsTo == os::EntryKind::Folder || place.leadsTo == os::EntryKind::Fifo ||
+            place.leadsTo == os::EntryKind::Socket)
+            return PointRefusal{"w miejscu modułu " + inQuotes(modulePath) + " jest " +
+                                kindText(place.leadsTo) + ", nie plik; nie zapisano go"};
+
+        const std::string_view bytes = result.module.text();
+        if (const os::FileFailure failure = pointFolder.save(kModuleFileName, bytes)) {
+            // No point of its own: the disk (its room, its inodes, a
+            // quota, the file-size limit) stops every module after it.
+            if (failure.step == os::FileFailure::Step::Write || os::isOutOfRoom(failure.code))
+                stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
+                         systemErrorText(failure.code));
+            if (out.gone())
+                stopWith(folderChanged(folder));
+            throwCannotCreate(modulePath, failure.code);
+        }
+        row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
+        row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
+        row.moduleSha256 = sha256Hex(bytes);
+        ++all.written;
+        return std::nullopt;
+    };
     bool goingOn = true;
     for (std::size_t k = 1; k <= points; ++k) {
         const int point = static_cast<int>(k);
@@ -551,93 +640,31 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         // A link put on the way during the run: what it leads to is no
         // module of an earlier run.
         bool plantedLink = false;
-        try {
-            if (!goingOn)
-                throw UserError("zapis przerwano przed tym punktem; nie zapisano " +
-                                inQuotes(modulePath));
-            if (!all.stopReason.empty())
-                throw ResultsChanged(all.stopReason + "; nie zapisano " + inQuotes(modulePath));
-            if (out.gone())
-                stopWith(folderChanged(folder));
-            const SeriesSummary& summary = index.series[k - 1];
-            SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
-            LineStream stream(reader);
-            window.feed(stream, summary.offset, k < points ? index.series[k].offset : index.size);
-            if (!window.unchanged())
-                throw ResultsChanged(resultsChangedError(resultsPath) + "; nie zapisano " +
-                                     inQuotes(modulePath));
-            ConversionResult result = convertRead(
-                reader, moduleTemplate, {point, 1, static_cast<std::size_t>(summary.line)});
-            refuseAModuleWithoutSamples(result, templatePath, modulePath);
-
-            // The point's folder, opened from the folder of all points: a
-            // link there is followed only when it was there before the run.
-            os::FolderEntry entry;
-            if (const os::ErrorCode error = out.look(pointName, entry))
-                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
-            const bool planted = entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
-            os::Folder pointFolder;
-            const os::ErrorCode opened =
-                planted ? ELOOP
-                        : out.openChild(pointName, entry.kind == os::EntryKind::Link, pointFolder);
-            plantedLink =
-                planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
-                            out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link);
-            if (plantedLink)
-                throw UserError("folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
-                                " stał się dowiązaniem w czasie zapisu; nie zapisano " +
-                                inQuotes(modulePath));
-            if (opened != 0) {
-                if (out.gone())
-                    stopWith(folderChanged(folder));
-                if (os::isOutOfRoom(opened))
-                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                             systemErrorText(opened));
-                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
+        std::optional<PointRefusal> refused;
+        if (!goingOn)
+            refused = PointRefusal{"zapis przerwano przed tym punktem; nie zapisano " +
+                                   inQuotes(modulePath)};
+        else if (!all.stopReason.empty())
+            refused = PointRefusal{all.stopReason + "; nie zapisano " + inQuotes(modulePath)};
+        else
+            try {
+                refused = writePoint(k, row, place, plantedLink);
+            } catch (const RunStopped&) {
+                throw;
+            } catch (const ResultsChanged& refusal) {
+                refused = PointRefusal{refusal.what(), true};
+            } catch (const UserError& refusal) {
+                refused = PointRefusal{refusal.what()};
             }
-            if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
-                throwCannotCreate(modulePath, error);
-            plantedLink = place.kind == os::EntryKind::Link &&
-                          !wasThere(pointName + "/" + kModuleFileName, place);
-            if (plantedLink)
-                throw UserError(inQuotes(modulePath) +
-                                " stał się dowiązaniem w czasie zapisu; nie zapisano go");
-            if (place.identity &&
-                std::find(inputs.begin(), inputs.end(), *place.identity) != inputs.end())
-                throw UserError("moduł punktu " + std::to_string(point) + " " +
-                                inQuotes(modulePath) +
-                                " nadpisałby plik, z którego powstaje ten zapis; nie zapisano go");
-            if (place.leadsTo == os::EntryKind::Folder || place.leadsTo == os::EntryKind::Fifo ||
-                place.leadsTo == os::EntryKind::Socket)
-                throw UserError("w miejscu modułu " + inQuotes(modulePath) + " jest " +
-                                kindText(place.leadsTo) + ", nie plik; nie zapisano go");
-
-            const std::string_view bytes = result.module.text();
-            if (const os::FileFailure failure = pointFolder.save(kModuleFileName, bytes)) {
-                // No point of its own: the disk (its room, its inodes, a
-                // quota, the file-size limit) stops every module after it.
-                if (failure.step == os::FileFailure::Step::Write || os::isOutOfRoom(failure.code))
-                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                             systemErrorText(failure.code));
-                if (out.gone())
-                    stopWith(folderChanged(folder));
-                throwCannotCreate(modulePath, failure.code);
+        if (refused) {
+            if (refused->resultsChanged) {
+                if (all.stopReason.empty()) {
+                    all.stopReason = resultsChangedError(resultsPath);
+                    all.lastTried = point - 1;
+                }
+                tried = false;
             }
-            row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
-            row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
-            row.moduleSha256 = sha256Hex(bytes);
-            ++all.written;
-        } catch (const ResultsChanged& refusal) {
-            if (all.stopReason.empty()) {
-                all.stopReason = resultsChangedError(resultsPath);
-                all.lastTried = point - 1;
-            }
-            tried = false;
-            row.refusal = refusal.what();
-        } catch (const RunStopped&) {
-            throw;
-        } catch (const UserError& refusal) {
-            row.refusal = refusal.what();
+            row.refusal = std::move(refused->text);
         }
         if (!row.refusal.empty()) {
             ++all.refused;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "results/chartgeometry.h"
-#include "results/conversion.h"
+#include "results/series.h"
 #include "results/seriesindex.h"
 
 #include <array>
@@ -95,13 +95,6 @@ std::string cursorText(const Shown& shown, double x);
 // per sample number up to the longest shown series, an empty cell where a
 // series has no such sample; every line ends with LF.
 std::string seriesCsv(const Shown& shown);
-
-// A point of a chart in its own values (sample number, value).
-struct ChartValue {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const ChartValue&, const ChartValue&) = default;
-};
 
 // The polyline through `points` cut to the rectangle from `low` to `high`
 // (the visible ranges of both axes): the pieces inside it, each a run of

@@ -4,6 +4,7 @@
 #include "common/linestream.h"
 #include "common/os/process.h"
 #include "common/usererror.h"
+#include "results/seriesheld.h"
 #include "results/seriesreader.h"
 #include "results/seriesvalue.h"
 
@@ -73,7 +74,7 @@ private:
     bool mEnded = false;
 };
 
-// A line's value as the tally holds it for 5 lines.
+// A line's value as the tally holds it for kHeldLines lines.
 struct Held {
     LineValue kind = LineValue::Skipped;
     std::int32_t sample = 0;
@@ -113,9 +114,9 @@ struct Counts {
 
 // The tally of one series as the index keeps it: what SeriesTally and
 // HeldFields do together, but each field is read as it comes (the samples
-// before it decide how) and only what it gives is held for 5 lines, so no
-// bytes are copied. The tally lives here while its series runs and goes to
-// its summary when the series ends (close).
+// before it decide how) and only what it gives is held for kHeldLines
+// lines, so no bytes are copied. The tally lives here while its series runs
+// and goes to its summary when the series ends (close).
 //
 // A tally may also read lines whose series started before them (a part of
 // the file read on its own): started as a series that has had a sample, or
@@ -126,7 +127,7 @@ public:
     // A new series: nothing held, nothing counted. `afterSamples`: the lines
     // continue a series that has had a sample already.
     void start(bool afterSamples = false) noexcept {
-        mPushed = 0;
+        mHeld.drop();
         mSamplesSeen = afterSamples ? 1 : 0;
         mEnded = false;
         mTallied = {};
@@ -153,38 +154,23 @@ public:
     void pushHeld(const Held& held) noexcept {
         mSamplesSeen += held.kind == LineValue::Sample;
         mEnded = mEnded || held.kind == LineValue::NotInteger;
-        // The field pushed kHeld lines ago belongs to the series now.
-        if (mPushed >= kHeld)
-            mTallied.take(mHeld[(mPushed - kHeld) % kRing]);
-        mHeld[mPushed % kRing] = held;
-        ++mPushed;
+        mHeld.push(tally()) = held;
     }
     // The tally of the lines that follow these, started in the state this
     // one is in (ended() lines count as skipped whatever they read).
     void append(const HeldTally& later) noexcept {
         if (mEnded) {
-            appendSkipped(later.mPushed);
+            mHeld.skip(later.mHeld.pushed(), tally());
             return;
         }
-        if (later.mPushed < kHeld) {
-            for (std::uint64_t i = 0; i < later.mPushed; ++i)
-                pushHeld(later.mHeld[i % kRing]);
-            return;
-        }
-        // Everything held here is 5 lines or more before the last one now.
-        takeHeld();
+        mHeld.append(later.mHeld, tally());
         mTallied.add(later.mTallied);
-        for (std::uint64_t i = later.mPushed - kHeld; i < later.mPushed; ++i)
-            mHeld[(mPushed + i) % kRing] = later.mHeld[i % kRing];
-        mPushed += later.mPushed;
+        // Only whether a sample has come counts from here on.
         mSamplesSeen += later.mSamplesSeen;
         mEnded = later.mEnded;
     }
     // The text has ended: what is held belongs to the series too.
-    void flush() noexcept {
-        takeHeld();
-        mPushed = 0;
-    }
+    void flush() noexcept { mHeld.flush(tally()); }
     // The series ends here; what is still held is dropped.
     void close(SeriesSummary& summary) const noexcept {
         summary.samples = mTallied.samples;
@@ -195,28 +181,16 @@ public:
     }
     bool sampled() const noexcept { return mSamplesSeen > 0; }
     bool ended() const noexcept { return mEnded; }
-    std::uint64_t pushed() const noexcept { return mPushed; }
 
 private:
-    void takeHeld() noexcept {
-        for (std::uint64_t i = mPushed > kHeld ? mPushed - kHeld : 0; i < mPushed; ++i)
-            mTallied.take(mHeld[i % kRing]);
-    }
-    void appendSkipped(std::uint64_t lines) noexcept {
-        if (lines < kHeld) {
-            for (std::uint64_t i = 0; i < lines; ++i)
-                pushHeld({});
-            return;
-        }
-        takeHeld();
-        mHeld.fill({});
-        mPushed += lines;
-    }
+    // What the ring hands on is counted in.
+    struct Tally {
+        Counts* counts;
+        void operator()(const Held& held) const noexcept { counts->take(held); }
+    };
+    Tally tally() noexcept { return {&mTallied}; }
 
-    static constexpr std::uint64_t kHeld = 5;
-    static constexpr std::uint64_t kRing = 8;
-    std::array<Held, kRing> mHeld{};
-    std::uint64_t mPushed = 0;
+    HeldRing<Held> mHeld;
     // Samples and the end among the fields pushed so far, held ones too:
     // they decide how the next field is read.
     std::uint64_t mSamplesSeen = 0;
@@ -225,63 +199,6 @@ private:
     // index's list, which grows while the tally runs; plain fields, not the
     // summary's packed ones, for the line path.
     Counts mTallied;
-};
-
-// Every series of the text, each from its marker line on.
-class Indexer final : public LineSink {
-public:
-    explicit Indexer(std::vector<SeriesSummary>& series)
-        : mSeries(series) {}
-
-    void attach(const LineStream& stream) noexcept { mStream = &stream; }
-
-    void line(std::size_t index, std::string_view text) override {
-        if (mStream->lineHoldsWatched())
-            startSeries(index);
-        if (mInSeries)
-            mTally.push(valueField(text));
-    }
-    std::string_view wantedOnly() const noexcept override {
-        return mInSeries ? std::string_view{} : kMarkerText;
-    }
-    std::string_view watched() const noexcept override { return kMarkerText; }
-    bool satisfied() const noexcept override { return false; }
-    // Once the first marker has come, every later line is read.
-    bool steady() const noexcept override { return mInSeries; }
-    void steadyLines(LineStream& stream, const char* p, const char* e) override {
-        stream.eachLine(p, e,
-                        [this](std::size_t index, std::string_view text) { line(index, text); });
-    }
-    void finished() override {
-        if (mInSeries) {
-            mTally.flush();
-            mTally.close(mSeries.back());
-        }
-    }
-
-private:
-    // Out of the line path, which runs for every line: a marker is rare.
-#if defined(__GNUC__) || defined(__clang__)
-    __attribute__((noinline))
-#endif
-    void
-    startSeries(std::size_t index) {
-        // What is held lies within 5 lines of this marker: past the end of
-        // the series before it.
-        if (mInSeries)
-            mTally.close(mSeries.back());
-        SeriesSummary summary;
-        summary.offset = mStream->lineOffset();
-        summary.line = index;
-        mSeries.push_back(summary);
-        mTally.start();
-        mInSeries = true;
-    }
-
-    std::vector<SeriesSummary>& mSeries;
-    const LineStream* mStream = nullptr;
-    HeldTally mTally;
-    bool mInSeries = false;
 };
 
 // What one part of the text holds, read on its own: the part starts at a
@@ -300,6 +217,8 @@ struct PartIndex {
     std::uint64_t nulLine = 0;
 };
 
+// Every series of a part of the text, each from its marker line on. A text
+// read in turn is read as one part, its first (seriesOfWholeText).
 class PartIndexer final : public LineSink {
 public:
     // `first`: the part the text starts with, where no series runs on from
@@ -344,11 +263,10 @@ private:
         mPart.beforeSampled.pushRead(field, later);
         mPart.beforeNoSample.pushRead(field, later);
     }
-#if defined(__GNUC__) || defined(__clang__)
-    __attribute__((noinline))
-#endif
-    void
-    startSeries(std::size_t index) {
+    // Out of the line path, which runs for every line: a marker is rare.
+    [[gnu::noinline]] void startSeries(std::size_t index) {
+        // What is held lies within kHeldLines lines of this marker: past the
+        // end of the series before it.
         if (mInSeries)
             mPart.open.close(mPart.series.back());
         SeriesSummary summary;
@@ -376,6 +294,16 @@ PartIndex indexPart(std::string_view bytes, bool first, std::uint64_t skipped) {
     part.lines = stream.lines();
     part.nulLine = stream.nulLine();
     return part;
+}
+
+// The series of a text read whole as its first part, once it has ended:
+// the last series runs through the last line.
+std::vector<SeriesSummary> seriesOfWholeText(PartIndex&& part) noexcept {
+    if (!part.series.empty()) {
+        part.open.flush();
+        part.open.close(part.series.back());
+    }
+    return std::move(part.series);
 }
 
 // Joins the parts in their order into the index of the whole text.
@@ -833,7 +761,8 @@ ResultsIndex indexResultsFile(const std::string& path,
         read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
                             index.series, index.nulLine);
     } else {
-        Indexer indexer(index.series);
+        PartIndex whole;
+        PartIndexer indexer(whole, true, 0);
         LineStream stream(indexer);
         indexer.attach(stream);
         bool streaming = true;
@@ -850,6 +779,7 @@ ResultsIndex indexResultsFile(const std::string& path,
                 break;
         }
         stream.finish();
+        index.series = seriesOfWholeText(std::move(whole));
         index.nulLine = stream.nulLine();
     }
     if (file.stamp() != index.stamp)
@@ -881,7 +811,8 @@ IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size
             pieces, text.series, text.nulLine);
         return text;
     }
-    Indexer indexer(text.series);
+    PartIndex whole;
+    PartIndexer indexer(whole, true, 0);
     LineStream stream(indexer);
     indexer.attach(stream);
     std::size_t size = bytes.size();
@@ -894,6 +825,7 @@ IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size
             break;
     }
     stream.finish();
+    text.series = seriesOfWholeText(std::move(whole));
     text.nulLine = stream.nulLine();
     return text;
 }

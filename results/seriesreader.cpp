@@ -1,5 +1,7 @@
 #include "results/seriesreader.h"
 
+#include "results/seriesvalue.h"
+
 #include <algorithm>
 #include <cstdint>
 

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "common/linestream.h"
-#include "results/conversion.h"
-#include "results/seriesvalue.h"
+#include "results/series.h"
+#include "results/seriesheld.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,24 +74,3 @@ private:
     SampleRow* mRow = nullptr;
     HeldFields mHeld;
 };
-
-// Which series a reader's module holds: `point` of the results file, which
-// the reader met as its series `readerPoint`, having started at results
-// line `firstLine`.
-struct ReadSeries {
-    int point = 1;
-    int readerPoint = 1;
-    std::size_t firstLine = 0;
-};
-
-// The end of convertResultFiles once `reader` has read the results: loads
-// the template, converts and saves as described there.
-ConversionResult finishConversion(const SeriesReader& reader, const std::string& templatePath,
-                                  const std::string& modulePath,
-                                  const std::function<void(const ConversionResult&)>& beforeSave,
-                                  ReadSeries series);
-
-// The module that `reader` has read, in a copy of `moduleTemplate`, without
-// saving it: what finishConversion writes. Throws as convertResults does.
-ConversionResult convertRead(const SeriesReader& reader, const LineList& moduleTemplate,
-                             ReadSeries series);

@@ -2,7 +2,7 @@
 
 #include "common/bytesearch.h"
 #include "common/strtoint.h"
-#include "results/conversion.h"
+#include "results/series.h"
 
 namespace {
 

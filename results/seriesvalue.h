@@ -1,9 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // The rules by which the lines of one series of a results file become
@@ -59,53 +57,3 @@ inline SeriesValue seriesValue(std::string_view field, bool firstSample) noexcep
     }
     return seriesValueByRules(field, firstSample);
 }
-
-// A series runs through the line 6 before the next marker line, so a line's
-// value field is held until 5 further lines of the series have come: only
-// then is it sure to belong to it. A marker drops what is held; the end of
-// the text hands it all on.
-class HeldFields {
-public:
-    // Holds `field` (up to 9 bytes). When 5 fields are held already, the
-    // oldest goes to `take` first.
-    template <class Take> void push(std::string_view field, Take&& take) {
-        if (mCount == kHeld) {
-            take(mHeld[mFirst].view());
-            mFirst = next(mFirst);
-            --mCount;
-        }
-        const std::size_t free = mFirst + mCount;
-        Field& held = mHeld[free < kHeld ? free : free - kHeld];
-        held.size = field.size() < held.bytes.size() ? field.size() : held.bytes.size();
-        // A whole field is the usual case: a copy of known length.
-        if (held.size == held.bytes.size())
-            std::memcpy(held.bytes.data(), field.data(), held.bytes.size());
-        else if (held.size > 0)
-            std::memcpy(held.bytes.data(), field.data(), held.size);
-        ++mCount;
-    }
-    // Hands every held field to `take`, oldest first.
-    template <class Take> void flush(Take&& take) {
-        for (; mCount > 0; --mCount) {
-            take(mHeld[mFirst].view());
-            mFirst = next(mFirst);
-        }
-        mFirst = 0;
-    }
-    void drop() noexcept {
-        mFirst = 0;
-        mCount = 0;
-    }
-
-private:
-    static constexpr std::size_t kHeld = 5;
-    static std::size_t next(std::size_t slot) noexcept { return slot + 1 == kHeld ? 0 : slot + 1; }
-    struct Field {
-        std::array<char, 9> bytes{};
-        std::size_t size = 0;
-        std::string_view view() const noexcept { return {bytes.data(), size}; }
-    };
-    std::array<Field, kHeld> mHeld;
-    std::size_t mFirst = 0;
-    std::size_t mCount = 0;
-};
