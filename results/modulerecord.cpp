@@ -1,5 +1,6 @@
 #include "results/modulerecord.h"
 
+#include "common/apptext.h"
 #include "common/devicename.h"
 #include "common/fileclash.h"
 #include "common/fileerror.h"
@@ -28,10 +29,6 @@
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-std::string inQuotes(const std::string& path) {
-    return "'" + path + "'";
-}
 
 // A cell as the spreadsheet reads it back. Every "\x" in it begins an
 // escape: a backslash that "x" follows in the text is itself written

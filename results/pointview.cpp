@@ -1,5 +1,6 @@
 #include "results/pointview.h"
 
+#include "common/apptext.h"
 #include "common/filereader.h"
 #include "common/linestream.h"
 #include "common/polishcount.h"
@@ -90,7 +91,7 @@ std::optional<ValueFault> valueFault(const ResultsIndex& index, int point) {
 }
 
 std::string valueFaultText(const ValueFault& fault) {
-    return "wartość '" + fault.text + "' w wierszu " + std::to_string(fault.line) +
+    return "wartość " + inQuotes(fault.text) + " w wierszu " + std::to_string(fault.line) +
            " nie jest liczbą całkowitą";
 }
 

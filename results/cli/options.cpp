@@ -1,9 +1,9 @@
 #include "results/cli/options.h"
 
+#include "common/apptext.h"
 #include "common/os/console.h"
 #include "common/versiontext.h"
 #include "results/atp/timestep.h"
-#include "results/cli/terminaltext.h"
 
 #include <charconv>
 #include <cstddef>
