@@ -173,7 +173,7 @@ std::string pointFolderName(int point) {
 }
 
 std::string pointModulePath(const std::string& folder, int point) {
-    return os::fromPath(os::toPath(folder) / os::toPath(pointFolderName(point)) / kModuleFileName);
+    return os::joined(folder, pointFolderName(point), kModuleFileName);
 }
 
 namespace {
@@ -435,7 +435,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     if (beforeWriting)
         beforeWriting(index);
     const std::size_t points = index.series.size();
-    const std::string manifestPath = os::fromPath(os::toPath(folder) / kManifestFileName);
+    const std::string manifestPath = os::joined(folder, kManifestFileName);
     // The links on the modules' way before anything is looked at: only
     // these are followed when a module is written.
     const std::map<std::string, os::FileIdentity> linksBefore = linksOfPoints(folder);
@@ -479,7 +479,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         throwCannotCreate(folder, error);
     bool busy = false;
     if (const os::ErrorCode error = out.lock(kFolderLockName, busy))
-        throwCannotCreate(os::fromPath(os::toPath(folder) / kFolderLockName), error);
+        throwCannotCreate(os::joined(folder, kFolderLockName), error);
     if (busy)
         throw UserError("do folderu " + inQuotes(folder) +
                         " trwa już inny zapis modułów wszystkich punktów; poczekaj, aż się "
@@ -571,7 +571,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             // link there is followed only when it was there before the run.
             os::FolderEntry entry;
             if (const os::ErrorCode error = out.look(pointName, entry))
-                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
+                throwCannotCreate(os::joined(folder, pointName), error);
             const bool planted = entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
             os::Folder pointFolder;
             const os::ErrorCode opened =
@@ -581,7 +581,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
                             out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link);
             if (plantedLink)
-                throw UserError("folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
+                throw UserError("folder " + inQuotes(os::joined(folder, pointName)) +
                                 " stał się dowiązaniem w czasie zapisu; nie zapisano " +
                                 inQuotes(modulePath));
             if (opened != 0) {
@@ -590,7 +590,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 if (os::isOutOfRoom(opened))
                     stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
                              systemErrorText(opened));
-                throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
+                throwCannotCreate(os::joined(folder, pointName), opened);
             }
             if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
                 throwCannotCreate(modulePath, error);
@@ -621,7 +621,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 throwCannotCreate(modulePath, failure.code);
             }
             row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
-            row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
+            row.module = os::joined(absoluteFolder, pointName, kModuleFileName);
             row.moduleSha256 = sha256Hex(bytes);
             ++all.written;
         } catch (const ResultsChanged& refusal) {
@@ -674,8 +674,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         for (const std::string& name : names)
             if (const std::optional<std::uint64_t> number = pointOfFolder(name);
                 number && *number > points) {
-                const std::string left =
-                    os::fromPath(os::toPath(folder) / os::toPath(name) / kModuleFileName);
+                const std::string left = os::joined(folder, name, kModuleFileName);
                 if (os::fileIdentity(left))
                     past.emplace_back(*number, left);
             }

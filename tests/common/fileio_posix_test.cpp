@@ -20,10 +20,48 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct JoinCase {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string joined;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Joined : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(Joined, PutsOneSlashBetweenThePartsAndKeepsTheirBytes) {
+    const std::vector<std::string>& parts = GetParam().parts;
+    const std::string joined = parts.size() == 2 ? os::joined(parts[0], parts[1])
+                                                 : os::joined(parts[0], parts[1], parts[2]);
+    EXPECT_EQ(joined, GetParam().joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Joined,
+    testing::Values(JoinCase{"relative", {"dane", "transit.mod"}, "dane/transit.mod"},
+                    JoinCase{"trailingSlash", {"/dane/", "transit.mod"}, "/dane/transit.mod"},
+                    JoinCase{"root", {"/", "moduły", "transit.mod"}, "/moduły/transit.mod"},
+                    JoinCase{"polish",
+                             {"zażółć gęślą", "punkt-001", "transit.mod"},
+                             "zażółć gęślą/punkt-001/transit.mod"},
+                    // 8-bit bytes of a name read from a folder stay as they are.
+                    JoinCase{"eightBit",
+                             {"dane", "\xb3\xf3"
+                                      "d\xbc"},
+                             "dane/\xb3\xf3"
+                             "d\xbc"},
+                    JoinCase{"doubledSlash", {"a//", "b"}, "a//b"},
+                    JoinCase{"noFolder", {"", "pusty.mod"}, "pusty.mod"},
+                    JoinCase{"absoluteName", {"dane", "/inne/a.mod"}, "/inne/a.mod"}));
 
 TEST_F(FileTest, SaveReplacesTheTargetLeavesNoTemporaryAndKeepsItsMode) {
     const std::string target = path("transit.mod");
