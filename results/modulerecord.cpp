@@ -172,6 +172,10 @@ std::string pointFolderName(int point) {
     return name;
 }
 
+std::string besideResults(const std::string& results, std::string_view name) {
+    return os::joined(os::fromPath(os::toPath(results).parent_path()), name);
+}
+
 std::string pointModulePath(const std::string& folder, int point) {
     return os::joined(folder, pointFolderName(point), kModuleFileName);
 }

@@ -46,10 +46,6 @@ std::optional<std::string> inSystemForm(const std::optional<std::string>& path) 
     return path ? std::optional(inSystemForm(*path)) : std::nullopt;
 }
 
-std::string besideResults(const std::string& results, const char* name) {
-    return os::fromPath(os::toPath(results).parent_path() / name);
-}
-
 std::vector<Job> plan(const Options& options) {
     std::vector<Job> jobs;
     for (const std::string& results : options.results) {

@@ -551,7 +551,7 @@ std::string PointViewer::resultsFolder() const {
 }
 
 std::string PointViewer::besideResults(const std::string& name) const {
-    return os::fromPath(os::toPath(resultsFolder()) / os::toPath(name));
+    return ::besideResults(os::fullPath(mIndex.path), name);
 }
 
 QString PointViewer::suggestedPath(const QString& suffix) const {
