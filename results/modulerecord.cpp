@@ -592,8 +592,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 if (out.gone())
                     stopWith(folderChanged(folder));
                 if (os::isOutOfRoom(opened))
-                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                             systemErrorText(opened));
+                    stopWith(notWrittenText(modulePath, opened));
                 throwCannotCreate(os::joined(folder, pointName), opened);
             }
             if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
@@ -618,8 +617,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                 // No point of its own: the disk (its room, its inodes, a
                 // quota, the file-size limit) stops every module after it.
                 if (failure.step == os::FileFailure::Step::Write || os::isOutOfRoom(failure.code))
-                    stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                             systemErrorText(failure.code));
+                    stopWith(notWrittenText(modulePath, failure.code));
                 if (out.gone())
                     stopWith(folderChanged(folder));
                 throwCannotCreate(modulePath, failure.code);

@@ -96,8 +96,11 @@ std::string valueFaultText(const ValueFault& fault) {
 }
 
 std::string moduleFaultRefusal(int point, const ValueFault& fault) {
-    return "Z punktu nr " + std::to_string(point) +
-           " nie powstanie moduł: " + valueFaultText(fault);
+    return moduleFaultRefusal(point, valueFaultText(fault));
+}
+
+std::string moduleFaultRefusal(int point, std::string_view why) {
+    return "Z punktu nr " + std::to_string(point) + " nie powstanie moduł: " + std::string(why);
 }
 
 AxisRange visibleValues(const Shown& shown, double from, double to, const AxisRange& whole) {
