@@ -6,6 +6,7 @@
 #include "common/linelist.h"
 #include "common/os/paths.h"
 #include "common/safefile.h"
+#include "tests/common/joinedpaths.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/filetest.h"
 
@@ -20,30 +21,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct JoinCase {
-    const char* name;
-    std::vector<std::string> parts;
-    std::string joined;
-};
-
-void PrintTo(const JoinCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class Joined : public testing::TestWithParam<JoinCase> {};
-
-TEST_P(Joined, PutsOneSlashBetweenThePartsAndKeepsTheirBytes) {
-    const std::vector<std::string>& parts = GetParam().parts;
-    const std::string joined = parts.size() == 2 ? os::joined(parts[0], parts[1])
-                                                 : os::joined(parts[0], parts[1], parts[2]);
-    EXPECT_EQ(joined, GetParam().joined);
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, Joined,

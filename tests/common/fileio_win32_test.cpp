@@ -8,6 +8,7 @@
 #include "common/os/process.h"
 #include "common/os/save.h"
 #include "common/safefile.h"
+#include "tests/common/joinedpaths.h"
 #include "tests/support/filetest.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -86,28 +86,9 @@ TEST(FullPath, IsTheSystemsFullPath) {
     EXPECT_EQ(os::fullPath("C:/dane/../wyniki/FT01.F85"), "C:\\wyniki\\FT01.F85");
 }
 
-struct JoinCase {
-    const char* name;
-    std::vector<std::string> parts;
-    std::string joined;
-};
-
-void PrintTo(const JoinCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class Joined : public testing::TestWithParam<JoinCase> {};
-
 // A network share and the long-path prefix keep their form (a "\\?\" path
 // is taken by the system as written, so a "/" put into it would name
 // nothing); one "\" between the parts, none doubled after a separator.
-TEST_P(Joined, KeepsTheFolderFormAndPutsOneBackslashBetweenTheParts) {
-    const std::vector<std::string>& parts = GetParam().parts;
-    const std::string joined = parts.size() == 2 ? os::joined(parts[0], parts[1])
-                                                 : os::joined(parts[0], parts[1], parts[2]);
-    EXPECT_EQ(joined, GetParam().joined);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Forms, Joined,
     testing::Values(
