@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "common/apptext.h"
 #include "common/os/console.h"
 #include "common/os/desktop.h"
 #include "common/versiontext.h"
@@ -81,8 +82,8 @@ std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& a
         } else {
             return EarlyAnswer{2,
                                {},
-                               "velunor: nieznany argument '" + arg +
-                                   "'; program przyjmuje tylko --help, --version "
+                               "velunor: nieznany argument " + inQuotes(arg) +
+                                   "; program przyjmuje tylko --help, --version "
                                    "i nazwę pliku wyników\n"};
         }
     }

@@ -15,6 +15,15 @@ std::string applicationTitle(std::string_view programPath) {
     return title;
 }
 
+std::string inQuotes(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size() + 2);
+    shown += '\'';
+    shown += text;
+    shown += '\'';
+    return shown;
+}
+
 std::string errorBoxText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')

@@ -9,6 +9,11 @@
 // lower case ("/usr/bin/velunor" -> "velunor", "VELUNOR.EXE" -> "Velunor").
 std::string applicationTitle(std::string_view programPath);
 
+// `text` in single quotes, as the messages name a file, a folder, an option
+// or a value: the bytes themselves between two "'", a quote inside them
+// left as it is ("it's" -> "'it's'").
+std::string inQuotes(std::string_view text);
+
 // The error box's text: the message with a "." appended when its last
 // character has a higher code than "." (so nothing follows ".", "!", ",",
 // "-", ")", a quotation mark or a blank).

@@ -1,5 +1,6 @@
 #include "common/devicename.h"
 
+#include "common/apptext.h"
 #include "common/os/paths.h"
 #include "common/usererror.h"
 
@@ -66,11 +67,11 @@ std::optional<std::string> deviceNameRefusal(const std::string& path) {
         return std::nullopt;
     if (const std::optional<std::string> device = windowsDeviceName(path)) {
         const std::string name = path.substr(path.find_last_of("\\/") + 1);
-        return "nazwa '" + name + "' oznacza w systemie Windows urządzenie " + *device +
+        return "nazwa " + inQuotes(name) + " oznacza w systemie Windows urządzenie " + *device +
                ", a nie plik (Windows zastrzega ją w każdym folderze i z każdym rozszerzeniem)";
     }
     if (windowsDevicePath(path) || os::leadsToDevice(path))
-        return "ścieżka '" + path + "' oznacza w systemie Windows urządzenie, a nie plik";
+        return "ścieżka " + inQuotes(path) + " oznacza w systemie Windows urządzenie, a nie plik";
     return std::nullopt;
 }
 
@@ -89,10 +90,10 @@ std::optional<std::string> folderNameRefusal(const std::string& path) {
     std::string kept = name;
     while (!kept.empty() && (kept.back() == '.' || kept.back() == ' '))
         kept.pop_back();
-    return "nazwa '" + name +
-           "' kończy się kropką lub spacją, które Windows pomija w nazwie folderu (folder "
-           "nazywałby się '" +
-           kept + "')";
+    return "nazwa " + inQuotes(name) +
+           " kończy się kropką lub spacją, które Windows pomija w nazwie folderu (folder "
+           "nazywałby się " +
+           inQuotes(kept) + ")";
 }
 
 void refuseDeviceName(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "common/fileclash.h"
 
+#include "common/apptext.h"
 #include "common/devicename.h"
 #include "common/os/identity.h"
 #include "common/os/paths.h"
@@ -11,14 +12,6 @@
 #include <numeric>
 #include <tuple>
 #include <utility>
-
-namespace {
-
-std::string inQuotes(const std::string& text) {
-    return "'" + text + "'";
-}
-
-} // namespace
 
 FileKey fileKey(const std::string& path) {
     namespace fs = std::filesystem;

@@ -1,5 +1,6 @@
 #include "common/fileerror.h"
 
+#include "common/apptext.h"
 #include "common/os/error.h"
 #include "common/os/paths.h"
 
@@ -9,6 +10,10 @@ std::string systemErrorText(int err) {
            (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.pop_back();
     return text;
+}
+
+std::string notWrittenText(const std::string& path, int err) {
+    return "nie zapisano " + inQuotes(path) + ": " + systemErrorText(err);
 }
 
 void throwCannotOpen(const std::string& path, int err) {

@@ -12,6 +12,11 @@
 // blanks, line breaks and full stops removed.
 std::string systemErrorText(int err);
 
+// "nie zapisano '<path>': <system text>": a file the system did not let be
+// written, named as the caller gave it, as the converter's line and a row
+// of the record of all points say it.
+std::string notWrittenText(const std::string& path, int err);
+
 // "Cannot open file \"<full path>\". <system text>"
 [[noreturn]] void throwCannotOpen(const std::string& path, int err);
 // "Cannot create file \"<full path>\". <system text>"

@@ -1,5 +1,6 @@
 #include "common/strtoint.h"
 
+#include "common/apptext.h"
 #include "common/usererror.h"
 
 #include <string>
@@ -79,5 +80,5 @@ std::int32_t strToInt(std::string_view text) {
 }
 
 std::string notAnIntegerError(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    return inQuotes(text) + " is not a valid integer value";
 }

@@ -1,5 +1,6 @@
 #include "results/modulerecord.h"
 
+#include "common/apptext.h"
 #include "common/devicename.h"
 #include "common/fileclash.h"
 #include "common/fileerror.h"
@@ -28,10 +29,6 @@
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-std::string inQuotes(const std::string& path) {
-    return "'" + path + "'";
-}
 
 // A cell as the spreadsheet reads it back. Every "\x" in it begins an
 // escape: a backslash that "x" follows in the text is itself written
@@ -175,8 +172,12 @@ std::string pointFolderName(int point) {
     return name;
 }
 
+std::string besideResults(const std::string& results, std::string_view name) {
+    return os::joined(os::fromPath(os::toPath(results).parent_path()), name);
+}
+
 std::string pointModulePath(const std::string& folder, int point) {
-    return os::fromPath(os::toPath(folder) / os::toPath(pointFolderName(point)) / kModuleFileName);
+    return os::joined(folder, pointFolderName(point), kModuleFileName);
 }
 
 namespace {
@@ -446,7 +447,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     if (beforeWriting)
         beforeWriting(index);
     const std::size_t points = index.series.size();
-    const std::string manifestPath = os::fromPath(os::toPath(folder) / kManifestFileName);
+    const std::string manifestPath = os::joined(folder, kManifestFileName);
     // The links on the modules' way before anything is looked at: only
     // these are followed when a module is written.
     const std::map<std::string, os::FileIdentity> linksBefore = linksOfPoints(folder);
@@ -490,7 +491,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         throwCannotCreate(folder, error);
     bool busy = false;
     if (const os::ErrorCode error = out.lock(kFolderLockName, busy))
-        throwCannotCreate(os::fromPath(os::toPath(folder) / kFolderLockName), error);
+        throwCannotCreate(os::joined(folder, kFolderLockName), error);
     if (busy)
         throw UserError("do folderu " + inQuotes(folder) +
                         " trwa już inny zapis modułów wszystkich punktów; poczekaj, aż się "
@@ -575,7 +576,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         // link there is followed only when it was there before the run.
         os::FolderEntry entry;
         if (const os::ErrorCode error = out.look(pointName, entry))
-            throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), error);
+            throwCannotCreate(os::joined(folder, pointName), error);
         const bool planted = entry.kind == os::EntryKind::Link && !wasThere(pointName, entry);
         os::Folder pointFolder;
         const os::ErrorCode opened =
@@ -585,15 +586,15 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             planted || (opened != 0 && entry.kind != os::EntryKind::Link &&
                         out.look(pointName, entry) == 0 && entry.kind == os::EntryKind::Link);
         if (plantedLink)
-            return PointRefusal{"folder " + inQuotes(os::fromPath(os::toPath(folder) / pointName)) +
+            return PointRefusal{"folder " + inQuotes(os::joined(folder, pointName)) +
                                 " stał się dowiązaniem w czasie zapisu; nie zapisano " +
                                 inQuotes(modulePath)};
         if (opened != 0) {
             if (out.gone())
                 stopWith(folderChanged(folder));
             if (os::isOutOfRoom(opened))
-                stopWith("nie zapisano " + inQuotes(modulePath) + ": " + systemErrorText(opened));
-            throwCannotCreate(os::fromPath(os::toPath(folder) / pointName), opened);
+                stopWith(notWrittenText(modulePath, opened));
+            throwCannotCreate(os::joined(folder, pointName), opened);
         }
         if (const os::ErrorCode error = pointFolder.look(kModuleFileName, place))
             throwCannotCreate(modulePath, error);
@@ -617,14 +618,13 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             // No point of its own: the disk (its room, its inodes, a
             // quota, the file-size limit) stops every module after it.
             if (failure.step == os::FileFailure::Step::Write || os::isOutOfRoom(failure.code))
-                stopWith("nie zapisano " + inQuotes(modulePath) + ": " +
-                         systemErrorText(failure.code));
+                stopWith(notWrittenText(modulePath, failure.code));
             if (out.gone())
                 stopWith(folderChanged(folder));
             throwCannotCreate(modulePath, failure.code);
         }
         row.writtenSamples = static_cast<std::size_t>(result.assignmentLines);
-        row.module = os::fromPath(os::toPath(absoluteFolder) / pointName / kModuleFileName);
+        row.module = os::joined(absoluteFolder, pointName, kModuleFileName);
         row.moduleSha256 = sha256Hex(bytes);
         ++all.written;
         return std::nullopt;
@@ -704,8 +704,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         for (const std::string& name : names)
             if (const std::optional<std::uint64_t> number = pointOfFolder(name);
                 number && *number > points) {
-                const std::string left =
-                    os::fromPath(os::toPath(folder) / os::toPath(name) / kModuleFileName);
+                const std::string left = os::joined(folder, name, kModuleFileName);
                 if (os::fileIdentity(left))
                     past.emplace_back(*number, left);
             }

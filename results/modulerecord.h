@@ -95,6 +95,12 @@ void refuseAModuleWithoutSamples(const ConversionResult& result, const std::stri
 ManifestRow manifestRowOf(const ConversionResult& result, const std::string& resultsPath,
                           const std::string& templatePath, const std::string& modulePath);
 
+// The file `name` in the folder of the results file `results`, the folder
+// spelled as in `results` ("FT01.F85" -> "pusty.mod", "/w/FT01.F85" ->
+// "/w/pusty.mod"; on Windows "\" before the name): where the template and
+// the module are by default.
+std::string besideResults(const std::string& results, std::string_view name);
+
 // "punkt-001", "punkt-002", ...: the folder of point k's module.
 std::string pointFolderName(int point);
 // folder/punkt-00k/transit.mod

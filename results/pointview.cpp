@@ -1,5 +1,6 @@
 #include "results/pointview.h"
 
+#include "common/apptext.h"
 #include "common/filereader.h"
 #include "common/linestream.h"
 #include "common/polishcount.h"
@@ -90,13 +91,16 @@ std::optional<ValueFault> valueFault(const ResultsIndex& index, int point) {
 }
 
 std::string valueFaultText(const ValueFault& fault) {
-    return "wartość '" + fault.text + "' w wierszu " + std::to_string(fault.line) +
+    return "wartość " + inQuotes(fault.text) + " w wierszu " + std::to_string(fault.line) +
            " nie jest liczbą całkowitą";
 }
 
 std::string moduleFaultRefusal(int point, const ValueFault& fault) {
-    return "Z punktu nr " + std::to_string(point) +
-           " nie powstanie moduł: " + valueFaultText(fault);
+    return moduleFaultRefusal(point, valueFaultText(fault));
+}
+
+std::string moduleFaultRefusal(int point, std::string_view why) {
+    return "Z punktu nr " + std::to_string(point) + " nie powstanie moduł: " + std::string(why);
 }
 
 AxisRange visibleValues(const Shown& shown, double from, double to, const AxisRange& whole) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the point viewer shows of the series of a results file, as plain
@@ -124,6 +125,9 @@ std::string valueFaultText(const ValueFault& fault);
 // file is asked for: "Z punktu nr 6 nie powstanie moduł: wartość
 // '1600000.5' w wierszu 7 nie jest liczbą całkowitą".
 std::string moduleFaultRefusal(int point, const ValueFault& fault);
+// The same refusal for the reason `why`, where the value itself cannot be
+// told.
+std::string moduleFaultRefusal(int point, std::string_view why);
 
 // The range of values the chart shows for the samples from `from` to `to`
 // (sample-axis positions): the lowest and highest shown sample whose number

@@ -1,5 +1,6 @@
 #include "results/seriesindex.h"
 
+#include "common/apptext.h"
 #include "common/filereader.h"
 #include "common/linestream.h"
 #include "common/os/process.h"
@@ -857,7 +858,7 @@ convertIndexedSeries(const ResultsIndex& index, int point, const std::string& te
     const SeriesSummary& summary = summaryOf(index, point);
     SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
     LineStream stream(reader);
-    streamIndexed(index, stream, summary.offset, "; nie zapisano '" + modulePath + "'");
+    streamIndexed(index, stream, summary.offset, "; nie zapisano " + inQuotes(modulePath));
     ConversionResult result = finishConversion(reader, templatePath, modulePath, beforeSave,
                                                {point, 1, static_cast<std::size_t>(summary.line)});
     result.resultsStamp = index.stamp;

@@ -89,11 +89,9 @@ ErrorCode InputFile::stamp(FileStamp& into) const {
 ErrorCode makeFolder(const std::string& path) {
     // Walked as a save walks its path, so that a folder is made only where
     // the files saved into it would go.
-    std::string given = path;
-    while (given.size() > 1 && given.back() == '/')
-        given.pop_back();
+    std::string given;
     Place place;
-    if (const int err = walk(given, Walk::Load, place))
+    if (const int err = walkFolder(path, place, given))
         return err;
     // Something else of that name is no folder: "Not a directory" says it
     // better than mkdir's "File exists".

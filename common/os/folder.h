@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -32,8 +33,22 @@ struct FolderEntry {
 class Folder {
 public:
     Folder() = default;
-    Folder(Folder&& other) noexcept;
-    Folder& operator=(Folder&& other) noexcept;
+    Folder(Folder&& other) noexcept
+        : mHandle(std::exchange(other.mHandle, -1))
+        , mLock(std::exchange(other.mLock, -1))
+        , mPath(std::move(other.mPath))
+        , mIdentity(other.mIdentity) {}
+    Folder& operator=(Folder&& other) noexcept {
+        if (this != &other) {
+            // What this held is closed with `old`.
+            Folder old(std::move(*this));
+            mHandle = std::exchange(other.mHandle, -1);
+            mLock = std::exchange(other.mLock, -1);
+            mPath = std::move(other.mPath);
+            mIdentity = other.mIdentity;
+        }
+        return *this;
+    }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     ~Folder();

@@ -11,30 +11,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace os {
 
 using namespace posix;
 using Step = FileFailure::Step;
-
-Folder::Folder(Folder&& other) noexcept
-    : mHandle(std::exchange(other.mHandle, -1))
-    , mLock(std::exchange(other.mLock, -1))
-    , mPath(std::move(other.mPath))
-    , mIdentity(other.mIdentity) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        // What this held is closed with `old`.
-        Folder old(std::move(*this));
-        mHandle = std::exchange(other.mHandle, -1);
-        mLock = std::exchange(other.mLock, -1);
-        mPath = std::move(other.mPath);
-        mIdentity = other.mIdentity;
-    }
-    return *this;
-}
 
 Folder::~Folder() {
     if (mLock >= 0)
@@ -49,11 +30,9 @@ bool Folder::isOpen() const noexcept {
 }
 
 ErrorCode Folder::open(const std::string& path) {
-    std::string given = path;
-    while (given.size() > 1 && given.back() == '/')
-        given.pop_back();
+    std::string given;
     Place place;
-    if (const int err = walk(given, Walk::Load, place))
+    if (const int err = walkFolder(path, place, given))
         return err;
     if (!place.exists)
         return ENOENT;
@@ -145,14 +124,8 @@ ErrorCode Folder::list(std::vector<std::string>& names) const {
 
 FileFailure Folder::save(const std::string& name, std::string_view bytes) const {
     Place place;
-    place.dir = Fd(::fcntl(static_cast<int>(mHandle), F_DUPFD_CLOEXEC, 0));
-    if (!place.dir.valid())
-        return {Step::Create, errno};
-    place.name = name;
-    if (::fstatat(place.dir.get(), name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0)
-        place.exists = true;
-    else if (errno != ENOENT)
-        return {Step::Create, errno};
+    if (const int err = placeInFolder(static_cast<int>(mHandle), name, place))
+        return {Step::Create, err};
     // A link, a device and the like take the path-by-path save, which knows
     // them all.
     if (place.exists && !S_ISREG(place.info.st_mode))

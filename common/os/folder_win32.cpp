@@ -7,28 +7,9 @@
 
 #include <windows.h>
 
-#include <utility>
-
 namespace os {
 
 using namespace win32;
-
-Folder::Folder(Folder&& other) noexcept
-    : mHandle(std::exchange(other.mHandle, -1))
-    , mLock(std::exchange(other.mLock, -1))
-    , mPath(std::move(other.mPath))
-    , mIdentity(other.mIdentity) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        Folder old(std::move(*this));
-        mHandle = std::exchange(other.mHandle, -1);
-        mLock = std::exchange(other.mLock, -1);
-        mPath = std::move(other.mPath);
-        mIdentity = other.mIdentity;
-    }
-    return *this;
-}
 
 Folder::~Folder() {
     if (mLock != -1)

@@ -33,6 +33,17 @@ inline std::string fromPath(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
+// `folder` and the names after it joined as std::filesystem joins them, all
+// UTF-8: one separator between the parts (the system's own, "\" on Windows,
+// none added after one that is there), the forms of the folder kept
+// ("\\server\share\", "\\?\C:\"); a name that is itself absolute takes the
+// folder's place.
+template <class... Names> std::string joined(std::string_view folder, const Names&... names) {
+    std::filesystem::path path = toPath(folder);
+    ((path /= toPath(std::string_view(names))), ...);
+    return fromPath(path);
+}
+
 // A part of a path as the file system compares names: on Windows in upper
 // case by the invariant rules, as NTFS and FAT fold letter case; elsewhere
 // the bytes themselves.

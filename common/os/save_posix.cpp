@@ -420,14 +420,8 @@ PendingSave::~PendingSave() {
 
 FileFailure PendingSave::begin(const Folder& folder, const std::string& name) {
     Place& place = mState->place;
-    place.dir = Fd(::fcntl(static_cast<int>(folder.mHandle), F_DUPFD_CLOEXEC, 0));
-    if (!place.dir.valid())
-        return {Step::Create, errno};
-    place.name = name;
-    if (::fstatat(place.dir.get(), name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0)
-        place.exists = true;
-    else if (errno != ENOENT)
-        return {Step::Create, errno};
+    if (const int err = placeInFolder(static_cast<int>(folder.mHandle), name, place))
+        return {Step::Create, err};
     if (place.exists && !S_ISREG(place.info.st_mode))
         return {Step::Create, ELOOP};
     mState->temporary = std::make_unique<Temporary>(place.dir.get(), name,

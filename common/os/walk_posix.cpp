@@ -206,6 +206,26 @@ int walk(const std::string& path, Walk mode, Place& place) {
     return ENOENT;
 }
 
+int walkFolder(const std::string& path, Place& place, std::string& walked) {
+    walked = path;
+    while (walked.size() > 1 && walked.back() == '/')
+        walked.pop_back();
+    return walk(walked, Walk::Load, place);
+}
+
+int placeInFolder(int folder, const std::string& name, Place& place) {
+    place.dir = Fd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!place.dir.valid())
+        return errno;
+    place.name = name;
+    place.exists = false;
+    if (::fstatat(place.dir.get(), name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0)
+        place.exists = true;
+    else if (errno != ENOENT)
+        return errno;
+    return 0;
+}
+
 // Opens what a walk found, without following a link that has appeared
 // there since; `flags` without O_CREAT.
 int openPlace(const Place& place, int flags) {

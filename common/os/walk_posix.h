@@ -91,6 +91,16 @@ enum class Walk {
 // or the errno the kernel would give (EACCES for a link the rule refuses).
 int walk(const std::string& path, Walk mode, Place& place);
 
+// Walks the path of a folder as a load walks it, the "/"s that end it
+// dropped first (the root stays "/"), so that the walk ends at the folder's
+// own name and not at "." inside it. `walked` is the path so walked.
+int walkFolder(const std::string& path, Place& place, std::string& walked);
+
+// The place of the file `name` in the open folder `folder`, reached without
+// a path: a descriptor of the folder of its own, and the name itself looked
+// at (a link is a link). 0, also when nothing has that name, or the errno.
+int placeInFolder(int folder, const std::string& name, Place& place);
+
 // Opens what a walk found, without following a link that has appeared
 // there since; `flags` without O_CREAT.
 int openPlace(const Place& place, int flags);

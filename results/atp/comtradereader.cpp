@@ -1,5 +1,6 @@
 #include "results/atp/comtradereader.h"
 
+#include "common/apptext.h"
 #include "common/os/identity.h"
 #include "common/os/paths.h"
 #include "common/usererror.h"
@@ -112,7 +113,7 @@ Configuration readConfiguration(std::string_view cfg, const std::string& name) {
     const auto first = fields(line("nazwą stacji"));
     if (first.size() >= 3 && !first[2].empty() && first[2] != "1991" && first[2] != "1999" &&
         first[2] != "2013")
-        bad("nieznane wydanie normy '" + std::string(first[2]) + "'");
+        bad("nieznane wydanie normy " + inQuotes(first[2]));
     const auto counts = fields(line("liczbą kanałów"));
     const std::int64_t total = counts.size() >= 3 ? integer(counts[0]).value_or(-1) : -1;
     const std::int64_t analog = counts.size() >= 3 ? countOf(counts[1], 'A').value_or(-1) : -1;
@@ -167,7 +168,7 @@ Configuration readConfiguration(std::string_view cfg, const std::string& name) {
     else if (same("FLOAT32"))
         c.type = DataType::Float32;
     else
-        bad("nieznany rodzaj danych '" + std::string(type) + "'");
+        bad("nieznany rodzaj danych " + inQuotes(type));
     if (next < lines.size() && !trimmed(lines[next]).empty()) {
         const auto multiplier = number(fields(lines[next++])[0]);
         if (!multiplier || !(*multiplier > 0))

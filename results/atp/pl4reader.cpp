@@ -1,5 +1,6 @@
 #include "results/atp/pl4reader.h"
 
+#include "common/apptext.h"
 #include "common/os/paths.h"
 #include "common/usererror.h"
 
@@ -131,8 +132,8 @@ Recording parseNewLayout(std::string_view bytes, const std::string& fileName) {
             name = "c:" + from + "-" + to;
         if (name.empty()) {
             recording.notes.push_back("zmienną nr " + std::to_string(v + 1) + " (" + from + "-" +
-                                      to + ") pominięto: nieznany rodzaj zmiennej (kod '" + code +
-                                      "')");
+                                      to + ") pominięto: nieznany rodzaj zmiennej (kod " +
+                                      inQuotes(code) + ")");
             keep.push_back(std::nullopt);
             continue;
         }

@@ -1,5 +1,6 @@
 #include "results/atp/timestep.h"
 
+#include "common/apptext.h"
 #include "results/atp/recording.h"
 
 #include <charconv>
@@ -58,8 +59,8 @@ std::optional<double> parseTimeStep(std::string_view text) {
 }
 
 std::string timeStepRefusal(std::string_view text) {
-    return "krok czasowy musi być dodatnią, skończoną liczbą sekund (np. 1e-7), a nie '" +
-           std::string(text) + "'";
+    return "krok czasowy musi być dodatnią, skończoną liczbą sekund (np. 1e-7), a nie " +
+           inQuotes(text);
 }
 
 std::optional<double> templateTimeStep(std::string_view templateText) {

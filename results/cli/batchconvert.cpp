@@ -46,10 +46,6 @@ std::optional<std::string> inSystemForm(const std::optional<std::string>& path) 
     return path ? std::optional(inSystemForm(*path)) : std::nullopt;
 }
 
-std::string besideResults(const std::string& results, const char* name) {
-    return os::fromPath(os::toPath(results).parent_path() / name);
-}
-
 std::vector<Job> plan(const Options& options) {
     std::vector<Job> jobs;
     for (const std::string& results : options.results) {
@@ -95,6 +91,12 @@ void checkFileUses(const std::vector<Job>& jobs) {
         throw UsageError{std::move(*clash), false};
 }
 
+// "nie zapisano próbek do 'a.csv': <reason>": `what` in the genitive.
+std::string notWrittenTo(const std::string& what, const std::string& path,
+                         const std::string& reason) {
+    return "nie zapisano " + what + " do " + inQuotes(path) + ": " + reason;
+}
+
 // The outputs written after the module (samples, then the record), looked
 // at before the module is written: one that cannot be written stops them
 // all, and the message says that none was written.
@@ -106,8 +108,8 @@ void checkOtherOutputs(const Job& job) {
             checkSaveTarget(*path);
         } catch (const UserError& error) {
             const bool samplesToo = job.samples && path != job.samples;
-            throw UserError("nie zapisano " + what + " do " + inQuotes(*path) + ": " +
-                            error.what() + "; modułu " + inQuotes(job.module) +
+            throw UserError(notWrittenTo(what, *path, error.what()) + "; modułu " +
+                            inQuotes(job.module) +
                             (samplesToo ? " ani próbek " + inQuotes(*job.samples) : "") +
                             " również nie zapisano");
         }
@@ -132,6 +134,21 @@ std::string writtenBefore(const Job& job, bool samplesWritten) {
            (samplesWritten ? ", próbki do " + inQuotes(*job.samples) : "");
 }
 
+// One output written after the module by `write`. What only the write
+// found (a full disk) is said with the system's reason, a refusal with its
+// own; `standing` tells what of the job was written before.
+template <class Write>
+void writeAfterTheModule(const std::string& what, const std::string& path,
+                         const std::string& standing, Write write) {
+    try {
+        write();
+    } catch (const StreamWriteError& error) {
+        throw UserError(notWrittenTo(what, path, systemErrorText(error.code())) + standing);
+    } catch (const UserError& error) {
+        throw UserError(notWrittenTo(what, path, error.what()) + standing);
+    }
+}
+
 // "velunor-convert <version>", as on every row of the record.
 std::string programVersion() {
     const std::string text = versionText(kProgram);
@@ -143,7 +160,7 @@ std::string programVersion() {
 // wizard's box has the runtime's bare "Stream write error".
 std::string reportOf(const std::exception& error) {
     if (const auto* write = dynamic_cast<const StreamWriteError*>(&error))
-        return "nie zapisano " + inQuotes(write->path()) + ": " + systemErrorText(write->code());
+        return notWrittenText(write->path(), write->code());
     return failureMessage(error);
 }
 
@@ -162,53 +179,30 @@ bool convertOne(const Job& job, std::ostream& out, std::ostream& err) {
                 checkOtherOutputs(job);
             },
             job.point);
-        if (job.samples) {
-            try {
-                saveFileSafely(*job.samples, samplesCsv(result.samples));
-            } catch (const StreamWriteError& error) {
-                // What only the write found (a full disk): the module stands.
-                throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
-                                systemErrorText(error.code()) + writtenBefore(job, false));
-            } catch (const UserError& error) {
-                throw UserError("nie zapisano próbek do " + inQuotes(*job.samples) + ": " +
-                                error.what() + writtenBefore(job, false));
-            }
-        }
+        if (job.samples)
+            writeAfterTheModule("próbek", *job.samples, writtenBefore(job, false),
+                                [&] { saveFileSafely(*job.samples, samplesCsv(result.samples)); });
 
-        if (job.comtrade) {
-            try {
-                writeComtrade(job.results, job.point, *step, *job.comtrade);
-            } catch (const StreamWriteError& error) {
-                throw UserError("nie zapisano zapisu COMTRADE do " + inQuotes(*job.comtrade) +
-                                ": " + systemErrorText(error.code()) +
-                                writtenBefore(job, job.samples.has_value()));
-            } catch (const UserError& error) {
-                throw UserError("nie zapisano zapisu COMTRADE do " + inQuotes(*job.comtrade) +
-                                ": " + error.what() + writtenBefore(job, job.samples.has_value()));
-            }
-        }
+        if (job.comtrade)
+            writeAfterTheModule(
+                "zapisu COMTRADE", *job.comtrade, writtenBefore(job, job.samples.has_value()),
+                [&] { writeComtrade(job.results, job.point, *step, *job.comtrade); });
         line = job.results + " → " + job.module + ": próbki w module" +
                (job.point == 1 ? "" : " (punkt " + std::to_string(job.point) + ")") + ": " +
                std::to_string(result.assignmentLines) + "; próbki punktów 1–4: ";
         for (std::size_t row = 0; row < result.samples.size(); ++row)
             line += (row == 0 ? "" : ", ") + std::to_string(result.samples[row].size());
-        if (job.manifest) {
-            try {
-                saveFileSafely(
-                    *job.manifest,
-                    manifestCsv({withTimeStep(manifestRowOf(result, job.results, job.moduleTemplate,
-                                                            job.module),
-                                              step)},
-                                programVersion()));
-            } catch (const StreamWriteError& error) {
-                throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
-                                ": " + systemErrorText(error.code()) +
-                                writtenBefore(job, job.samples.has_value()));
-            } catch (const UserError& error) {
-                throw UserError("nie zapisano zapisu konwersji do " + inQuotes(*job.manifest) +
-                                ": " + error.what() + writtenBefore(job, job.samples.has_value()));
-            }
-        }
+        if (job.manifest)
+            writeAfterTheModule(
+                "zapisu konwersji", *job.manifest, writtenBefore(job, job.samples.has_value()),
+                [&] {
+                    saveFileSafely(
+                        *job.manifest,
+                        manifestCsv({withTimeStep(manifestRowOf(result, job.results,
+                                                                job.moduleTemplate, job.module),
+                                                  step)},
+                                    programVersion()));
+                });
         if (job.samples)
             line += "; próbki CSV: " + *job.samples;
         if (job.manifest)

@@ -1,9 +1,9 @@
 #include "results/cli/options.h"
 
+#include "common/apptext.h"
 #include "common/os/console.h"
 #include "common/versiontext.h"
 #include "results/atp/timestep.h"
-#include "results/cli/terminaltext.h"
 
 #include <charconv>
 #include <cstddef>
@@ -66,6 +66,18 @@ constexpr std::string_view kHelp =
     "  velunor-convert --atp-csv przebiegi.csv przypadek.pl4\n"
     "      zapisuje zmienne pliku przypadek.pl4 do przebiegi.csv\n";
 
+UsageError givenTwice(const std::string& name) {
+    return {"opcję " + inQuotes(name) + " podano więcej niż raz"};
+}
+
+UsageError onlyWithOneResultsFile(const char* name) {
+    return {"opcji " + inQuotes(name) + " można użyć tylko z jednym plikiem wyników"};
+}
+
+UsageError notTogether(const char* name, const char* other) {
+    return {"opcji " + inQuotes(name) + " nie można łączyć z opcją " + inQuotes(other)};
+}
+
 // The value of the option in args[i]: after its "=", or the next argument
 // (then i moves on to it).
 std::string optionValue(const std::vector<std::string>& args, std::size_t& i, std::size_t equals,
@@ -99,17 +111,16 @@ void refuseWithAtpCsv(const Options& options) {
     if (options.results.size() > 1)
         throw UsageError{"opcji '--atp-csv' można użyć tylko z jednym plikiem ATP"};
     for (const auto& [given, option] :
-         {std::pair{options.templatePath.has_value(), "'--template'"},
-          std::pair{options.outputPath.has_value(), "'--output'"},
-          std::pair{options.samplesPath.has_value(), "'--samples'"},
-          std::pair{options.point.has_value(), "'--point'"},
-          std::pair{options.manifestPath.has_value(), "'--manifest'"},
-          std::pair{options.allPointsFolder.has_value(), "'--all-points'"},
-          std::pair{options.timeStep.has_value(), "'--time-step'"},
-          std::pair{options.comtradeBase.has_value(), "'--comtrade'"}})
+         {std::pair{options.templatePath.has_value(), "--template"},
+          std::pair{options.outputPath.has_value(), "--output"},
+          std::pair{options.samplesPath.has_value(), "--samples"},
+          std::pair{options.point.has_value(), "--point"},
+          std::pair{options.manifestPath.has_value(), "--manifest"},
+          std::pair{options.allPointsFolder.has_value(), "--all-points"},
+          std::pair{options.timeStep.has_value(), "--time-step"},
+          std::pair{options.comtradeBase.has_value(), "--comtrade"}})
         if (given)
-            throw UsageError{std::string("opcji ") + option +
-                             " nie można łączyć z opcją '--atp-csv'"};
+            throw notTogether(option, "--atp-csv");
 }
 
 } // namespace
@@ -149,13 +160,13 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
         const std::string name = arg.substr(0, equals);
         if (name == "--point") {
             if (options.point)
-                throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+                throw givenTwice(name);
             options.point = pointNumber(optionValue(args, i, equals, name, "numeru punktu"));
             continue;
         }
         if (name == "--time-step") {
             if (options.timeStep)
-                throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+                throw givenTwice(name);
             const std::string text = optionValue(args, i, equals, name, "liczby sekund");
             options.timeStep = parseTimeStep(text);
             if (!options.timeStep)
@@ -181,7 +192,7 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
             throw UsageError{"nieznana opcja " + inQuotes(arg)};
 
         if (target->has_value())
-            throw UsageError{"opcję " + inQuotes(name) + " podano więcej niż raz"};
+            throw givenTwice(name);
         *target = optionValue(args, i, equals, name,
                               target == &options.allPointsFolder ? "nazwy folderu" : "nazwy pliku");
         if (target->value().empty())
@@ -193,29 +204,28 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
     if (options.results.empty())
         throw UsageError{"nie podano żadnego pliku wyników"};
     if (options.outputPath && options.results.size() > 1)
-        throw UsageError{"opcji '--output' można użyć tylko z jednym plikiem wyników"};
+        throw onlyWithOneResultsFile("--output");
     if (options.samplesPath && options.results.size() > 1)
-        throw UsageError{"opcji '--samples' można użyć tylko z jednym plikiem wyników"};
+        throw onlyWithOneResultsFile("--samples");
     if (options.manifestPath && options.results.size() > 1)
-        throw UsageError{"opcji '--manifest' można użyć tylko z jednym plikiem wyników"};
+        throw onlyWithOneResultsFile("--manifest");
     if (options.comtradeBase && options.results.size() > 1)
-        throw UsageError{"opcji '--comtrade' można użyć tylko z jednym plikiem wyników"};
+        throw onlyWithOneResultsFile("--comtrade");
     if (options.comtradeBase && options.allPointsFolder)
-        throw UsageError{"opcji '--comtrade' nie można łączyć z opcją '--all-points'"};
+        throw notTogether("--comtrade", "--all-points");
     if (options.atpCsvPath)
         refuseWithAtpCsv(options);
     if (options.allPointsFolder) {
         if (options.results.size() > 1)
-            throw UsageError{"opcji '--all-points' można użyć tylko z jednym plikiem wyników"};
+            throw onlyWithOneResultsFile("--all-points");
         // Each point has its module and the folder its record already.
         for (const auto& [given, option] :
-             {std::pair{options.outputPath.has_value(), "'--output'"},
-              std::pair{options.point.has_value(), "'--point'"},
-              std::pair{options.samplesPath.has_value(), "'--samples'"},
-              std::pair{options.manifestPath.has_value(), "'--manifest'"}})
+             {std::pair{options.outputPath.has_value(), "--output"},
+              std::pair{options.point.has_value(), "--point"},
+              std::pair{options.samplesPath.has_value(), "--samples"},
+              std::pair{options.manifestPath.has_value(), "--manifest"}})
             if (given)
-                throw UsageError{std::string("opcji ") + option +
-                                 " nie można łączyć z opcją '--all-points'"};
+                throw notTogether(option, "--all-points");
     }
     return options;
 }

@@ -4,10 +4,6 @@
 
 #include <cstddef>
 
-std::string inQuotes(std::string_view path) {
-    return "'" + std::string(path) + "'";
-}
-
 std::string forTerminal(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string shown;

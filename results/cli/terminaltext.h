@@ -5,9 +5,6 @@
 
 // The texts velunor-convert writes to the terminal.
 
-// `path` in single quotes, as the messages name a file or an argument.
-std::string inQuotes(std::string_view path);
-
 // A line for the terminal: the bytes a terminal takes as commands (C0 and
 // C1 controls, DEL) are shown as \xNN, so that a name or a value read from a
 // file cannot drive it. Everything else, Polish letters and 8-bit text from

@@ -78,9 +78,8 @@ std::string PointListModel::faultNote(int point) const {
             if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
                 note = moduleFaultRefusal(point, *fault);
         } catch (const UserError& error) {
-            note = "Z punktu nr " + std::to_string(point) +
-                   " nie powstanie moduł: jedna z jego wartości nie jest liczbą całkowitą (" +
-                   error.what() + ")";
+            note = moduleFaultRefusal(point, "jedna z jego wartości nie jest liczbą całkowitą (" +
+                                                 std::string(error.what()) + ")");
         }
         known = mFaults.emplace(point, note).first;
     }

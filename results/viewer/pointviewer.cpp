@@ -46,6 +46,8 @@ namespace {
 const char* const kCursorHint =
     "Przeciągnij myszą, aby powiększyć fragment; kółko myszy lub + i - przybliża i oddala "
     "próbki wokół kursora, Shift z kółkiem przesuwa; dwuklik lub Home pokazuje cały przebieg.";
+// The title of every box of the modules of all points.
+const char* const kAllModulesTitle = "Moduły wszystkich punktów";
 
 // The narrowest view of the sample axis, in samples.
 constexpr double kNarrowestView = 4;
@@ -551,7 +553,7 @@ std::string PointViewer::resultsFolder() const {
 }
 
 std::string PointViewer::besideResults(const std::string& name) const {
-    return os::fromPath(os::toPath(resultsFolder()) / os::toPath(name));
+    return ::besideResults(os::fullPath(mIndex.path), name);
 }
 
 QString PointViewer::suggestedPath(const QString& suffix) const {
@@ -634,7 +636,7 @@ void PointViewer::saveAllModules() {
     QProgressDialog progress(QString::fromUtf8("Zapisywanie modułów wszystkich punktów…"),
                              QString::fromUtf8("Przerwij"), 0,
                              static_cast<int>(mIndex.series.size()), this);
-    progress.setWindowTitle(QString::fromUtf8("Moduły wszystkich punktów"));
+    progress.setWindowTitle(QString::fromUtf8(kAllModulesTitle));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
     progress.setValue(0);
@@ -656,7 +658,7 @@ void PointViewer::saveAllModules() {
         // The window shows what it read: the file as it is now is another
         // window's, read anew.
         if (mPlatform.errorBoxOffering(this, fromCore(changed.what()),
-                                       QString::fromUtf8("Moduły wszystkich punktów"),
+                                       QString::fromUtf8(kAllModulesTitle),
                                        QString::fromUtf8("Wczytaj ponownie"))) {
             PointViewer* fresh = newPointViewer(mPlatform, mIndex.path, mPoint, parentWidget());
             fresh->show();
@@ -666,5 +668,5 @@ void PointViewer::saveAllModules() {
     }
     progress.reset();
     const std::string told = allPointsSummary(all);
-    mPlatform.informationBox(this, fromCore(told), QString::fromUtf8("Moduły wszystkich punktów"));
+    mPlatform.informationBox(this, fromCore(told), QString::fromUtf8(kAllModulesTitle));
 }

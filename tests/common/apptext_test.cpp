@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,6 +46,39 @@ INSTANTIATE_TEST_SUITE_P(Rule, ErrorBoxText,
                                          BoxCase{"blank ", "blank "}, BoxCase{"slash/", "slash/."},
                                          BoxCase{"digit 7", "digit 7."},
                                          BoxCase{"Polish ą", "Polish ą."}, BoxCase{"", ""}));
+
+struct QuoteCase {
+    const char* name;
+    std::string_view text;
+    std::string_view shown;
+};
+
+void PrintTo(const QuoteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InQuotes : public testing::TestWithParam<QuoteCase> {};
+
+// The bytes stand between the quotes untouched: a quote, a backslash, a NUL
+// or 8-bit text inside is no escape and does not end the quotation early.
+TEST_P(InQuotes, PutsTheBytesThemselvesBetweenSingleQuotes) {
+    EXPECT_EQ(inQuotes(GetParam().text), GetParam().shown);
+}
+
+using namespace std::string_view_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InQuotes,
+    testing::Values(QuoteCase{"plain", "FT01.F85", "'FT01.F85'"}, QuoteCase{"empty", "", "''"},
+                    QuoteCase{"quoteInside", "it's", "'it's'"}, QuoteCase{"quoteAlone", "'", "'''"},
+                    QuoteCase{"polish", "zażółć gęślą/Łódź.mod", "'zażółć gęślą/Łódź.mod'"},
+                    QuoteCase{"backslashes", "C:\\x\\y", "'C:\\x\\y'"},
+                    QuoteCase{"nul", "a\0b"sv, "'a\0b'"sv},
+                    QuoteCase{"eightBit",
+                              "\xb3\xf3"
+                              "d\xbc",
+                              "'\xb3\xf3"
+                              "d\xbc'"}));
 
 TEST(FailureMessage, OutOfMemoryIsSaidInWordsAndOtherFailuresKeepTheirText) {
     EXPECT_EQ(failureMessage(std::bad_alloc()), "Out of memory");

@@ -6,6 +6,7 @@
 #include "common/linelist.h"
 #include "common/os/paths.h"
 #include "common/safefile.h"
+#include "tests/common/joinedpaths.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/filetest.h"
 
@@ -24,6 +25,24 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Joined,
+    testing::Values(JoinCase{"relative", {"dane", "transit.mod"}, "dane/transit.mod"},
+                    JoinCase{"trailingSlash", {"/dane/", "transit.mod"}, "/dane/transit.mod"},
+                    JoinCase{"root", {"/", "moduły", "transit.mod"}, "/moduły/transit.mod"},
+                    JoinCase{"polish",
+                             {"zażółć gęślą", "punkt-001", "transit.mod"},
+                             "zażółć gęślą/punkt-001/transit.mod"},
+                    // 8-bit bytes of a name read from a folder stay as they are.
+                    JoinCase{"eightBit",
+                             {"dane", "\xb3\xf3"
+                                      "d\xbc"},
+                             "dane/\xb3\xf3"
+                             "d\xbc"},
+                    JoinCase{"doubledSlash", {"a//", "b"}, "a//b"},
+                    JoinCase{"noFolder", {"", "pusty.mod"}, "pusty.mod"},
+                    JoinCase{"absoluteName", {"dane", "/inne/a.mod"}, "/inne/a.mod"}));
 
 TEST_F(FileTest, SaveReplacesTheTargetLeavesNoTemporaryAndKeepsItsMode) {
     const std::string target = path("transit.mod");

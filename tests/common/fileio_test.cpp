@@ -3,7 +3,9 @@
 
 #include "common/fileerror.h"
 #include "common/linelist.h"
+#include "common/os/paths.h"
 #include "common/safefile.h"
+#include "tests/common/joinedpaths.h"
 #include "tests/support/filetest.h"
 #include "tests/support/systemerrors.h"
 
@@ -11,10 +13,19 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Each system's table is in its own file.
+TEST_P(Joined, PutsOneSeparatorBetweenThePartsAndKeepsTheFolderForm) {
+    const std::vector<std::string>& parts = GetParam().parts;
+    const std::string joined = parts.size() == 2 ? os::joined(parts[0], parts[1])
+                                                 : os::joined(parts[0], parts[1], parts[2]);
+    EXPECT_EQ(joined, GetParam().joined);
+}
 
 TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     std::string bytes;

@@ -8,6 +8,7 @@
 #include "common/os/process.h"
 #include "common/os/save.h"
 #include "common/safefile.h"
+#include "tests/common/joinedpaths.h"
 #include "tests/support/filetest.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,31 @@ TEST(FullPath, IsTheSystemsFullPath) {
     EXPECT_EQ(os::fullPath("C:\\dane\\transit.mod"), "C:\\dane\\transit.mod");
     EXPECT_EQ(os::fullPath("C:/dane/../wyniki/FT01.F85"), "C:\\wyniki\\FT01.F85");
 }
+
+// A network share and the long-path prefix keep their form (a "\\?\" path
+// is taken by the system as written, so a "/" put into it would name
+// nothing); one "\" between the parts, none doubled after a separator.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Joined,
+    testing::Values(
+        JoinCase{"drive", {"C:\\dane", "transit.mod"}, "C:\\dane\\transit.mod"},
+        JoinCase{"trailingBackslash", {"C:\\dane\\", "transit.mod"}, "C:\\dane\\transit.mod"},
+        JoinCase{"trailingSlash", {"C:/dane/", "transit.mod"}, "C:/dane/transit.mod"},
+        JoinCase{"root", {"C:\\", "moduły", "transit.mod"}, "C:\\moduły\\transit.mod"},
+        JoinCase{"share",
+                 {"\\\\serwer\\udział", "punkt-001", "transit.mod"},
+                 "\\\\serwer\\udział\\punkt-001\\transit.mod"},
+        JoinCase{"shareTrailing",
+                 {"\\\\serwer\\udział\\", "manifest.csv"},
+                 "\\\\serwer\\udział\\manifest.csv"},
+        JoinCase{"longPrefix",
+                 {"\\\\?\\C:\\zażółć gęślą", "punkt-001", "transit.mod"},
+                 "\\\\?\\C:\\zażółć gęślą\\punkt-001\\transit.mod"},
+        JoinCase{"longShare",
+                 {"\\\\?\\UNC\\serwer\\udział", "pusty.mod"},
+                 "\\\\?\\UNC\\serwer\\udział\\pusty.mod"},
+        JoinCase{"noFolder", {"", "pusty.mod"}, "pusty.mod"},
+        JoinCase{"otherDrive", {"C:\\dane", "D:\\inne\\a.mod"}, "D:\\inne\\a.mod"}));
 
 TEST_F(FileTest, AFolderWhoseNameEndsInADotOrABlankIsNotMadeUnderAnotherName) {
     for (const char* name : {"mods. ", "mods.", "mods ", "mods. \\"}) {
