@@ -24,8 +24,11 @@ bool Folder::isOpen() const noexcept {
 }
 
 ErrorCode Folder::open(const std::string& path) {
+    // Trailing separators go, but not a drive root's own: "C:" alone is
+    // the current folder of drive C, and \\?\C: the volume itself.
     std::string given = path;
-    while (given.size() > 1 && (given.back() == '/' || given.back() == '\\'))
+    while (given.size() > 1 && (given.back() == '/' || given.back() == '\\') &&
+           given[given.size() - 2] != ':')
         given.pop_back();
     const std::wstring name = wide(given);
     const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -48,7 +51,7 @@ ErrorCode Folder::open(const std::string& path) {
 }
 
 ErrorCode Folder::openChild(const std::string& name, bool followLink, Folder& into) const {
-    const std::string child = mPath + "\\" + name;
+    const std::string child = childPath(mPath, name);
     const std::wstring wideChild = wide(child);
     DWORD attributes = GetFileAttributesW(wideChild.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -64,7 +67,7 @@ ErrorCode Folder::openChild(const std::string& name, bool followLink, Folder& in
 
 ErrorCode Folder::look(const std::string& name, FolderEntry& into) const {
     into = FolderEntry();
-    const std::string child = mPath + "\\" + name;
+    const std::string child = childPath(mPath, name);
     const std::wstring wideChild = wide(child);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(wideChild.c_str(), GetFileExInfoStandard, &data)) {
@@ -116,7 +119,7 @@ bool Folder::gone() const {
 ErrorCode Folder::list(std::vector<std::string>& names) const {
     names.clear();
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(wide(mPath + "\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW(wide(childPath(mPath, "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : lastError();
     do {
@@ -130,14 +133,14 @@ ErrorCode Folder::list(std::vector<std::string>& names) const {
 }
 
 FileFailure Folder::save(const std::string& name, std::string_view bytes) const {
-    return saveFile(mPath + "\\" + name, bytes);
+    return saveFile(childPath(mPath, name), bytes);
 }
 
 ErrorCode Folder::lock(const std::string& name, bool& busy) {
     busy = false;
     // Open without sharing: a second holder is refused by the system, and
     // the handle goes with the process however it ends.
-    HANDLE file = CreateFileW(wide(mPath + "\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+    HANDLE file = CreateFileW(wide(childPath(mPath, name)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();

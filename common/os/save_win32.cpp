@@ -335,7 +335,7 @@ PendingSave::~PendingSave() {
 }
 
 FileFailure PendingSave::begin(const Folder& folder, const std::string& name) {
-    mState->target = wide(folder.mPath + "\\" + name);
+    mState->target = wide(childPath(folder.mPath, name));
     const DWORD attributes = GetFileAttributesW(mState->target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes &

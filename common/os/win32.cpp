@@ -29,6 +29,12 @@ ErrorCode lastError() {
     return static_cast<ErrorCode>(GetLastError());
 }
 
+std::string childPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
 bool writeAll(HANDLE file, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();

@@ -36,6 +36,12 @@ struct Handle {
     }
 };
 
+// The path of `name` in the folder `folder`: one separator between them,
+// and none added where the folder's path already ends in one, as a drive's
+// root does (C:\ and \\?\C:\ keep theirs), so that a long path never
+// gets two in a row.
+std::string childPath(const std::string& folder, const std::string& name);
+
 // Largest single ReadFile/WriteFile request.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 

@@ -4,6 +4,8 @@
 #include "common/fileerror.h"
 #include "common/linelist.h"
 #include "common/os/files.h"
+#include "common/os/folder.h"
+#include "common/os/identity.h"
 #include "common/os/paths.h"
 #include "common/os/process.h"
 #include "common/os/save.h"
@@ -15,6 +17,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -352,5 +356,36 @@ TEST_F(FileTest, AProgramIsStartedWithoutWaitingForIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+// A drive's root held as the folder of a run (all points into E:\ of a
+// memory stick): the root itself, whatever the current folder of that drive
+// is, and what is made from it lies in the root.
+class DriveRoot : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DriveRoot, IsHeldAsTheRootAndWhatIsMadeFromItLiesThere) {
+    wchar_t before[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    // "C:" alone would now be C:\users.
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\users"));
+    os::Folder root;
+    const os::ErrorCode opened = root.open(GetParam());
+    const auto held = root.identity();
+    SetCurrentDirectoryW(before);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(held, os::fileIdentity("C:\\"));
+    EXPECT_FALSE(root.gone());
+
+    const std::string name = "velunor-root-" + std::to_string(GetCurrentProcessId());
+    os::Folder child;
+    ASSERT_EQ(root.openChild(name, false, child), 0);
+    EXPECT_TRUE(fs::is_directory(fs::path("C:\\") / name));
+    std::vector<std::string> names;
+    EXPECT_EQ(root.list(names), 0);
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
+    child = os::Folder();
+    fs::remove(fs::path("C:\\") / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DriveRoot, ::testing::Values("C:\\", "C:/", "\\\\?\\C:\\"));
 
 } // namespace
