@@ -2,11 +2,15 @@
 
 #include "common/usererror.h"
 #include "common/versiontext.h"
+#include "results/atp/atpcsv.h"
+#include "results/atp/recording.h"
+#include "results/atp/timestep.h"
 #include "results/drawnline.h"
 #include "results/modulerecord.h"
 #include "results/viewer/pointchartview.h"
 #include "results/viewer/pointlistmodel.h"
 #include "results/viewer/serieslegend.h"
+#include "results/viewer/stepmemory.h"
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
@@ -17,6 +21,7 @@
 #include "common/ui/errorbox.h"
 #include "common/ui/platform.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -26,6 +31,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -105,6 +111,7 @@ PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWid
     buildList();
     const auto [top, bottom] = buildControls();
     layOut(top, bottom);
+    loadStep();
     resize(1100, 620);
     fitList();
     showPoints({mPoint});
@@ -130,6 +137,7 @@ void PointViewer::buildChart() {
             axis->setTickInterval(tickStep(max - min));
             placeCutLabel();
             if (axis == mSampleAxis) {
+                placeTimeTicks();
                 drawLines();
                 refreshCursor();
             }
@@ -137,6 +145,13 @@ void PointViewer::buildChart() {
     }
     mChart->addAxis(mSampleAxis, Qt::AlignBottom);
     mChart->addAxis(mValueAxis, Qt::AlignLeft);
+    // The time axis draws the sample axis's range with labels of time and
+    // holds no series: the lines stay in sample positions, and the two
+    // axes take turns on the chart.
+    mTimeAxis = new QCategoryAxis(mChart);
+    mTimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    mTimeAxis->setVisible(false);
+    mChart->addAxis(mTimeAxis, Qt::AlignBottom);
     mCutLabel = new QGraphicsSimpleTextItem(mChart);
     mCutLabel->setZValue(10);
     mChart->legend()->hide();
@@ -244,9 +259,34 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     bottom->addWidget(button("exportCsv", "Zapisz &CSV…", &PointViewer::exportCsv));
     bottom->addWidget(close);
 
+    mStepField = new QLineEdit(this);
+    mStepField->setObjectName("timeStep");
+    mStepField->setPlaceholderText(QString::fromUtf8("brak (próbki)"));
+    mStepField->setToolTip(
+        QString::fromUtf8("Krok czasowy CDEGS w sekundach, np. 1e-7 albo 0,0000001; próbka n "
+                          "leży w chwili (n − 1)·krok. Zapamiętywany dla folderu pliku wyników."));
+    mStepField->setMaximumWidth(mStepField->fontMetrics().horizontalAdvance("0,000000001") + 24);
+    connect(mStepField, &QLineEdit::editingFinished, this,
+            [this] { guarded(mPlatform, [this] { takeStep(); }); });
+    auto* stepLabel = new QLabel(QString::fromUtf8("&Krok czasowy [s]:"), this);
+    stepLabel->setBuddy(mStepField);
+    mTimeAxisBox = new QCheckBox(QString::fromUtf8("&Oś czasu"), this);
+    mTimeAxisBox->setObjectName("timeAxis");
+    mTimeAxisBox->setChecked(true);
+    connect(mTimeAxisBox, &QCheckBox::toggled, this, [this](bool time) {
+        mTimeAxisShown = time;
+        showAxis();
+    });
+    mStepNote = new QLabel(this);
+    mStepNote->setObjectName("timeStepNote");
+
     auto* top = new QHBoxLayout;
     top->addWidget(mShowFour);
-    top->addStretch();
+    top->addSpacing(16);
+    top->addWidget(stepLabel);
+    top->addWidget(mStepField);
+    top->addWidget(mTimeAxisBox);
+    top->addWidget(mStepNote, 1);
     top->addWidget(whole);
     return {top, bottom};
 }
@@ -453,7 +493,8 @@ void PointViewer::placeCutLabel() {
 }
 
 void PointViewer::showCursorAt(double x) {
-    const std::string text = cursorText(mShown, x);
+    const std::string text =
+        timeShown() ? timedCursorText(mShown, x, *mStep, mTimeUnit) : cursorText(mShown, x);
     mCursorLabel->setText(text.empty() ? QString::fromUtf8(kCursorHint) : fromCore(text));
 }
 
@@ -590,7 +631,7 @@ void PointViewer::exportSvg() {
 }
 
 void PointViewer::exportCsv() {
-    const std::string csv = seriesCsv(mShown);
+    const std::string csv = mStep ? timedSeriesCsv(mShown, *mStep) : seriesCsv(mShown);
     exportTo(QString::fromUtf8("Zapisz próbki jako CSV"), QString::fromUtf8("Tabela CSV (*.csv)"),
              "csv", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
@@ -667,4 +708,90 @@ void PointViewer::saveAllModules() {
     progress.reset();
     const std::string told = allPointsSummary(all);
     mPlatform.informationBox(this, fromCore(told), QString::fromUtf8("Moduły wszystkich punktów"));
+}
+
+void PointViewer::loadStep() {
+    const std::optional<std::string> remembered = rememberedStep(resultsFolder());
+    if (const std::optional<double> step = remembered ? parseTimeStep(*remembered) : std::nullopt) {
+        mStep = step;
+        mStepText = fromCore(*remembered);
+        mStepField->setText(mStepText);
+        mStepNote->setText(QString::fromUtf8("krok zapamiętany dla tego folderu"));
+    } else {
+        takeTemplateStep();
+    }
+    mTimeAxisBox->setEnabled(mStep.has_value());
+    showAxis();
+}
+
+void PointViewer::takeTemplateStep() {
+    mStep.reset();
+    try {
+        mStep = templateTimeStep(readWholeFile(besideResults(kTemplateFileName)));
+    } catch (const UserError&) {
+        // No template beside the results file (or none that can be read):
+        // no step, and the module's save says why when it is asked for.
+    }
+    mStepText = mStep ? fromCore(decimalCell(*mStep)) : QString();
+    mStepField->setText(mStepText);
+    mStepNote->setText(
+        mStep ? fromCore("krok z deklaracji dtc w szablonie " + std::string(kTemplateFileName))
+              : QString());
+}
+
+void PointViewer::takeStep() {
+    const QString text = mStepField->text().trimmed();
+    const bool wasRefused = !mStepField->styleSheet().isEmpty();
+    if (text == mStepText && !wasRefused)
+        return;
+    const std::optional<double> step = parseTimeStep(toCore(text));
+    if (!text.isEmpty() && !step) {
+        // Refused where it was typed; the axis stays on the step it has.
+        mStepField->setStyleSheet("QLineEdit { background-color: #ffd8d8; }");
+        mStepNote->setText(fromCore(timeStepRefusal(toCore(text))));
+        mStepNote->setStyleSheet("QLabel { color: #b00000; }");
+        return;
+    }
+    mStepField->setStyleSheet(QString());
+    mStepNote->setStyleSheet(QString());
+    const bool hadStep = mStep.has_value();
+    rememberStep(resultsFolder(), toCore(text));
+    if (text.isEmpty()) {
+        // Nothing given: the template's step again, where it has one.
+        takeTemplateStep();
+    } else {
+        mStep = step;
+        mStepText = text;
+        mStepNote->setText(QString::fromUtf8("krok zapamiętany dla tego folderu"));
+    }
+    mTimeAxisBox->setEnabled(mStep.has_value());
+    // A step given where there was none shows the time at once.
+    if (mStep && !hadStep)
+        mTimeAxisBox->setChecked(true);
+    showAxis();
+}
+
+void PointViewer::showAxis() {
+    const bool time = timeShown();
+    mSampleAxis->setVisible(!time);
+    mTimeAxis->setVisible(time);
+    placeTimeTicks();
+    refreshCursor();
+}
+
+void PointViewer::placeTimeTicks() {
+    if (!timeShown())
+        return;
+    const TimeTicks ticks = timeTicks(mSampleAxis->min(), mSampleAxis->max(), *mStep);
+    mTimeUnit = ticks.unit;
+    // Taken off from the last, so that none is widened on the way, and
+    // put on again in order: a category ends where it is labelled.
+    const QStringList old = mTimeAxis->categoriesLabels();
+    for (auto label = old.rbegin(); label != old.rend(); ++label)
+        mTimeAxis->remove(*label);
+    mTimeAxis->setStartValue(ticks.before);
+    for (const TimeTick& tick : ticks.ticks)
+        mTimeAxis->append(fromCore(tick.label), tick.position);
+    mTimeAxis->setRange(mSampleAxis->min(), mSampleAxis->max());
+    mTimeAxis->setTitleText(fromCore(timeAxisTitle(ticks.unit)));
 }
