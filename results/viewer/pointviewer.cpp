@@ -3,6 +3,7 @@
 #include "common/usererror.h"
 #include "common/versiontext.h"
 #include "results/atp/atpcsv.h"
+#include "results/atp/comtradewriter.h"
 #include "results/atp/recording.h"
 #include "results/atp/timestep.h"
 #include "results/drawnline.h"
@@ -14,6 +15,7 @@
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
+#include "common/filereader.h"
 #include "common/os/paths.h"
 #include "common/polishcount.h"
 #include "common/safefile.h"
@@ -257,6 +259,7 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     bottom->addWidget(button("exportPng", "Zapisz &PNG…", &PointViewer::exportPng));
     bottom->addWidget(button("exportSvg", "Zapisz &SVG…", &PointViewer::exportSvg));
     bottom->addWidget(button("exportCsv", "Zapisz &CSV…", &PointViewer::exportCsv));
+    bottom->addWidget(button("exportComtrade", "Zapisz COM&TRADE…", &PointViewer::exportComtrade));
     bottom->addWidget(close);
 
     mStepField = new QLineEdit(this);
@@ -794,4 +797,53 @@ void PointViewer::placeTimeTicks() {
         mTimeAxis->append(fromCore(tick.label), tick.position);
     mTimeAxis->setRange(mSampleAxis->min(), mSampleAxis->max());
     mTimeAxis->setTitleText(fromCore(timeAxisTitle(ticks.unit)));
+}
+
+void PointViewer::exportComtrade() {
+    // Told before any dialog, as a module that cannot be made is.
+    if (!mStep)
+        throw UserError("Zapis COMTRADE wymaga kroku czasowego: wpisz go w polu \u201eKrok czasowy "
+                        "[s]\u201d albo zadeklaruj w szablonie " +
+                        std::string(kTemplateFileName) +
+                        " 'DATA dtc {dflt: ...}'; niczego nie zapisano");
+    if (mShown.empty())
+        return;
+    std::vector<ComtradeSeries> channels;
+    for (const ShownSeries& series : mShown)
+        channels.push_back({pointName(series.point), series.samples});
+    const std::optional<QString> chosen = mPlatform.exportFileName(
+        this, {QString::fromUtf8("Zapisz nagranie COMTRADE"), suggestedPath("cfg"),
+               QString::fromUtf8("Nagranie COMTRADE (*.cfg)"), "cfg"});
+    if (!chosen)
+        return;
+    // The name chosen for either file names both, BASE.cfg and BASE.dat,
+    // in the case of the extension chosen (the readers look for the data
+    // in the configuration's case).
+    std::string base = toCore(*chosen);
+    bool upper = false;
+    if (const QString end = chosen->right(4); end.compare(".cfg", Qt::CaseInsensitive) == 0 ||
+                                              end.compare(".dat", Qt::CaseInsensitive) == 0) {
+        base.resize(base.size() - 4);
+        upper = end == end.toUpper();
+    }
+    const std::string cfg = base + (upper ? ".CFG" : ".cfg");
+    const std::string dat = base + (upper ? ".DAT" : ".dat");
+    refuseDeviceName(cfg);
+    refuseDeviceName(dat);
+    const std::string templatePath = besideResults(kTemplateFileName);
+    refuseOutputOverInput(mIndex.path, templatePath, dat, "plik DAT");
+    refuseOutputOverInput(mIndex.path, templatePath, cfg, "plik CFG");
+    if (const std::optional<std::string> clash =
+            fileUseClash({{cfg, "plik CFG", true}, {dat, "plik DAT", true}}))
+        throw UserError("Nie można zapisać pliku \"" + os::fullPath(cfg) + "\": " + *clash);
+    // The start time is the results file's last write: of the file whose
+    // samples are shown, not of another one written over it since.
+    if (FileReader(mIndex.path).stamp() != mIndex.stamp)
+        throw ResultsChanged(resultsChangedError(mIndex.path));
+    const ComtradeFiles files = comtradeOf(os::fromPath(os::toPath(mIndex.path).filename()),
+                                           channels, *mStep, lastWritten(mIndex.path));
+    // The data first, so that a configuration never names data that are
+    // not there.
+    saveFileSafely(dat, files.dat);
+    saveFileSafely(cfg, files.cfg);
 }

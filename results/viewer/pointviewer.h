@@ -47,7 +47,8 @@ class QValueAxis;
 // With a time step (the field "Krok czasowy [s]": the step last given for
 // the results folder, else the template's dtc default) the sample axis is
 // shown as time in a unit that fits the view, the readout names the time,
-// the CSV holds it; the check box "Oś czasu" goes back to samples. The chart keeps
+// the CSV holds it, and "Zapisz COMTRADE…" writes the shown points as a
+// recording; the check box "Oś czasu" goes back to samples. The chart keeps
 // working in sample positions underneath, so that zoom and drawing are one
 // on both axes.
 //
@@ -112,6 +113,7 @@ private:
     void exportPng();
     void exportSvg();
     void exportCsv();
+    void exportComtrade();
     void saveModule();
     void saveAllModules();
     // The step the window starts with: remembered for the folder, else the

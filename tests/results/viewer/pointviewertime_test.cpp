@@ -1,5 +1,6 @@
 #include "results/viewer/pointviewer.h"
 
+#include "results/atp/comtradereader.h"
 #include "results/atp/timestep.h"
 
 #include "common/ui/corebytes.h"
@@ -260,6 +261,88 @@ TEST_F(ViewerTimeTest, TheCsvHoldsEachSamplesTimeWhenThereIsAStep) {
                                                  "1;0;500000;12\r\n"
                                                  "2;2,5e-07;-7;\r\n"
                                                  "3;5e-07;9;\r\n");
+}
+
+TEST_F(ViewerTimeTest, ComtradeHoldsEveryShownSampleExactlyAndTheFilesTime) {
+    using namespace std::chrono;
+    const auto written = sys_days(year{2026} / 3 / 14) + hours(9) + minutes(26) + seconds(53);
+    std::filesystem::last_write_time(path("b/FT01.F85"), file_clock::from_sys(written));
+    open("b/FT01.F85");
+    mViewer->showPoints({1, 2});
+    mPlatform.exportAnswers = {qpath("b/nagranie.cfg")};
+    click("exportComtrade");
+    ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
+    ASSERT_EQ(mPlatform.exportRequests.size(), 1u);
+    EXPECT_EQ(mPlatform.exportRequests[0].suggestedPath, qpath("b/FT01_punkty_1-2.cfg"));
+    EXPECT_EQ(mPlatform.exportRequests[0].suffix, "cfg");
+
+    const std::string cfg = readFileBytes(path("b/nagranie.cfg"));
+    EXPECT_EQ(cfg.rfind("FT01.F85,Velunor,2013\r\n2,2A,0D\r\n", 0), 0u) << cfg;
+    EXPECT_NE(cfg.find("\r\n14/03/2026,09:26:53.000000\r\n14/03/2026,09:26:53.000000\r\n"),
+              std::string::npos)
+        << cfg;
+    const Recording read = readComtradeFiles(path("b/nagranie.cfg"));
+    ASSERT_EQ(read.variables.size(), 2u);
+    ASSERT_EQ(read.time.size(), 1500u);
+    EXPECT_TRUE(read.notes.empty());
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(read.variables[k].name, "Punkt nr " + std::to_string(k + 1));
+        EXPECT_EQ(read.variables[k].unit, "V");
+    }
+    for (std::size_t n = 0; n < 1500; ++n) {
+        ASSERT_EQ(read.variables[0].values[n], mSeries[0][n]) << n;
+        if (n < 300)
+            ASSERT_EQ(read.variables[1].values[n], mSeries[1][n]) << n;
+        else
+            ASSERT_TRUE(std::isnan(read.variables[1].values[n])) << n;
+        ASSERT_NEAR(read.time[n], static_cast<double>(n) * 1e-7, 1e-15) << n;
+    }
+
+    // The data's name chosen names the configuration too, in its case.
+    mPlatform.exportAnswers = {qpath("b/DRUGIE.DAT")};
+    click("exportComtrade");
+    EXPECT_EQ(readComtradeFiles(path("b/DRUGIE.CFG")).variables.size(), 2u);
+    EXPECT_EQ(readFileBytes(path("b/DRUGIE.DAT")), readFileBytes(path("b/nagranie.dat")));
+}
+
+TEST_F(ViewerTimeTest, ComtradeWithoutAStepSaysSoBeforeAnyDialog) {
+    open("a/FT01.F85");
+    click("exportComtrade");
+    EXPECT_TRUE(mPlatform.exportRequests.empty());
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(mPlatform.boxes[0].text.startsWith(
+        QString::fromUtf8("Zapis COMTRADE wymaga kroku czasowego")))
+        << mPlatform.boxes[0].text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(path("a/FT01_punkt_1.cfg")));
+}
+
+TEST_F(ViewerTimeTest, ComtradeOverAnInputWritesNeitherFile) {
+    // A results file whose name is the data file's of the chosen recording,
+    // chosen by either name.
+    writeFileBytes(path("b/FT01.dat"), resultsText(mSeries));
+    open("b/FT01.dat");
+    mPlatform.exportAnswers = {qpath("b/FT01.cfg"), qpath("b/FT01.dat")};
+    click("exportComtrade");
+    click("exportComtrade");
+    ASSERT_EQ(mPlatform.boxes.size(), 2u);
+    for (const FakePlatform::Box& box : mPlatform.boxes)
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8("plik DAT nadpisałby plik wyników")))
+            << box.text.toStdString();
+    EXPECT_EQ(readFileBytes(path("b/FT01.dat")), resultsText(mSeries));
+    EXPECT_FALSE(std::filesystem::exists(path("b/FT01.cfg")));
+
+    // The configuration onto the template.
+    mPlatform.boxes.clear();
+    std::filesystem::rename(path("b/pusty.mod"), path("b/pusty.cfg"));
+    std::filesystem::create_hard_link(path("b/pusty.cfg"), path("b/pusty.mod"));
+    open("b/FT01.F85");
+    mPlatform.exportAnswers = {qpath("b/pusty.cfg")};
+    click("exportComtrade");
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_TRUE(mPlatform.boxes[0].text.contains(QString::fromUtf8("plik CFG nadpisałby szablon")))
+        << mPlatform.boxes[0].text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(path("b/pusty.dat")));
 }
 
 } // namespace
