@@ -317,6 +317,20 @@ TEST_F(ViewerTimeTest, ComtradeWithoutAStepSaysSoBeforeAnyDialog) {
     EXPECT_FALSE(std::filesystem::exists(path("a/FT01_punkt_1.cfg")));
 }
 
+TEST_F(ViewerTimeTest, ComtradeOfAFileWrittenSinceItWasReadIsRefused) {
+    // Its time would be the new file's, its samples the old one's.
+    open("b/FT01.F85");
+    writeFileBytes(path("b/FT01.F85"), resultsText({{1, 2, 3}}));
+    mPlatform.exportAnswers = {qpath("b/nagranie.cfg")};
+    click("exportComtrade");
+    ASSERT_EQ(mPlatform.boxes.size(), 1u);
+    EXPECT_TRUE(
+        mPlatform.boxes[0].text.startsWith(fromCore(resultsChangedError(path("b/FT01.F85")))))
+        << mPlatform.boxes[0].text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(path("b/nagranie.cfg")));
+    EXPECT_FALSE(std::filesystem::exists(path("b/nagranie.dat")));
+}
+
 TEST_F(ViewerTimeTest, ComtradeOverAnInputWritesNeitherFile) {
     // A results file whose name is the data file's of the chosen recording,
     // chosen by either name.
