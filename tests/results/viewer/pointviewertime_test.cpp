@@ -100,9 +100,13 @@ protected:
     QCheckBox& timeBox() const { return *mViewer->findChild<QCheckBox*>("timeAxis"); }
     QString label(const char* name) const { return mViewer->findChild<QLabel*>(name)->text(); }
     void click(const char* name) const { mViewer->findChild<QPushButton*>(name)->click(); }
+    // Typed over the field's text, key by key, as the window's shortcuts
+    // ("+", "-") see it, then Enter.
     void enterStep(const QString& text) const {
         stepField().setFocus();
-        stepField().setText(text);
+        stepField().selectAll();
+        QTest::keyClick(&stepField(), Qt::Key_Backspace);
+        QTest::keyClicks(&stepField(), text);
         QTest::keyClick(&stepField(), Qt::Key_Return);
     }
     // The axis on show: its title, or "" when both or neither are.
