@@ -266,12 +266,12 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     mStepField->setObjectName("timeStep");
     mStepField->setPlaceholderText(QString::fromUtf8("brak (próbki)"));
     mStepField->setToolTip(
-        QString::fromUtf8("Krok czasowy CDEGS w sekundach, np. 1e-7 albo 0,0000001; próbka n "
+        QString::fromUtf8("Krok czasowy serii w sekundach, np. 1e-7 albo 0,0000001; próbka n "
                           "leży w chwili (n − 1)·krok. Zapamiętywany dla folderu pliku wyników."));
     mStepField->setMaximumWidth(mStepField->fontMetrics().horizontalAdvance("0,000000001") + 24);
     connect(mStepField, &QLineEdit::editingFinished, this,
             [this] { guarded(mPlatform, [this] { takeStep(); }); });
-    auto* stepLabel = new QLabel(QString::fromUtf8("&Krok czasowy [s]:"), this);
+    auto* stepLabel = new QLabel(QString::fromUtf8("&Krok czasowy [s]"), this);
     stepLabel->setBuddy(mStepField);
     mTimeAxisBox = new QCheckBox(QString::fromUtf8("&Oś czasu"), this);
     mTimeAxisBox->setObjectName("timeAxis");

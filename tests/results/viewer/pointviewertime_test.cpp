@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -124,6 +125,11 @@ protected:
 TEST_F(ViewerTimeTest, TheStepIsRememberedForItsFolderElseTakenFromTheTemplate) {
     // Neither: samples, as without a step, and the toggle has nothing to do.
     open("a/FT01.F85");
+    const QList<QLabel*> labels = mViewer->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [this](const QLabel* named) {
+        return named->buddy() == &stepField() &&
+               named->text().remove('&') == QString::fromUtf8("Krok czasowy [s]");
+    }));
     EXPECT_EQ(stepField().text(), "");
     EXPECT_FALSE(timeBox().isEnabled());
     EXPECT_EQ(shownAxisTitle(), QString::fromUtf8("numer próbki"));
