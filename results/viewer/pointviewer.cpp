@@ -119,7 +119,11 @@ PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWid
     showPoints({mPoint});
 }
 
-PointViewer::~PointViewer() = default;
+PointViewer::~PointViewer() {
+    // The field loses the focus as the window's widgets go, after this
+    // window's own part has gone: its text is no step to take then.
+    mStepField->disconnect(this);
+}
 
 void PointViewer::buildChart() {
     mChart = new QChart;

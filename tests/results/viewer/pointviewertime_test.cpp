@@ -169,6 +169,17 @@ TEST_F(ViewerTimeTest, TheStepIsRememberedForItsFolderElseTakenFromTheTemplate) 
     EXPECT_EQ(stepField().text(), "");
 }
 
+TEST_F(ViewerTimeTest, AStepTypedButNotTakenIsLeftWhenTheWindowGoes) {
+    // Its owner gone, the window goes with the focus still in the field.
+    open("a/FT01.F85");
+    stepField().setFocus();
+    QTest::keyClicks(&stepField(), "5e-7");
+    delete mViewer;
+    mViewer = nullptr;
+    open("a/FT01.F85");
+    EXPECT_EQ(stepField().text(), "");
+}
+
 class RefusedStep : public ViewerTimeTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RefusedStep, IsMarkedInPlaceAndLeavesTheAxisAsItWas) {
