@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,7 +15,19 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace {
+
+// A change of the view lays the chart out again at the next turn of the
+// event loop: the picture is of the chart as it is laid out for the view
+// as it is now (the axis's unit and title included).
+void layOutNow(QChartView& view) {
+    QCoreApplication::sendPostedEvents(view.chart(), QEvent::LayoutRequest);
+}
+
+} // namespace
+
 QByteArray chartPng(QChartView& view) {
+    layOutNow(view);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -24,6 +37,7 @@ QByteArray chartPng(QChartView& view) {
 
 QByteArray chartSvg(QChartView& view, const QValueAxis& sampleAxis, const QValueAxis& valueAxis,
                     const std::vector<ChartLine>& lines) {
+    layOutNow(view);
     QChart& chart = *view.chart();
     QByteArray bytes;
     QBuffer buffer(&bytes);

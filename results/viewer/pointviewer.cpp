@@ -2,14 +2,20 @@
 
 #include "common/usererror.h"
 #include "common/versiontext.h"
+#include "results/atp/atpcsv.h"
+#include "results/atp/comtradewriter.h"
+#include "results/atp/recording.h"
+#include "results/atp/timestep.h"
 #include "results/drawnline.h"
 #include "results/modulerecord.h"
 #include "results/viewer/pointchartview.h"
 #include "results/viewer/pointlistmodel.h"
 #include "results/viewer/serieslegend.h"
+#include "results/viewer/stepmemory.h"
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
+#include "common/filereader.h"
 #include "common/os/paths.h"
 #include "common/polishcount.h"
 #include "common/safefile.h"
@@ -17,6 +23,7 @@
 #include "common/ui/errorbox.h"
 #include "common/ui/platform.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -26,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -107,12 +115,17 @@ PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWid
     buildList();
     const auto [top, bottom] = buildControls();
     layOut(top, bottom);
+    loadStep();
     resize(1100, 620);
     fitList();
     showPoints({mPoint});
 }
 
-PointViewer::~PointViewer() = default;
+PointViewer::~PointViewer() {
+    // The field loses the focus as the window's widgets go, after this
+    // window's own part has gone: its text is no step to take then.
+    mStepField->disconnect(this);
+}
 
 void PointViewer::buildChart() {
     mChart = new QChart;
@@ -132,6 +145,7 @@ void PointViewer::buildChart() {
             axis->setTickInterval(tickStep(max - min));
             placeCutLabel();
             if (axis == mSampleAxis) {
+                placeTimeTicks();
                 drawLines();
                 refreshCursor();
             }
@@ -139,6 +153,13 @@ void PointViewer::buildChart() {
     }
     mChart->addAxis(mSampleAxis, Qt::AlignBottom);
     mChart->addAxis(mValueAxis, Qt::AlignLeft);
+    // The time axis draws the sample axis's range with labels of time and
+    // holds no series: the lines stay in sample positions, and the two
+    // axes take turns on the chart.
+    mTimeAxis = new QCategoryAxis(mChart);
+    mTimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    mTimeAxis->setVisible(false);
+    mChart->addAxis(mTimeAxis, Qt::AlignBottom);
     mCutLabel = new QGraphicsSimpleTextItem(mChart);
     mCutLabel->setZValue(10);
     mChart->legend()->hide();
@@ -244,11 +265,37 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     bottom->addWidget(button("exportPng", "Zapisz &PNG…", &PointViewer::exportPng));
     bottom->addWidget(button("exportSvg", "Zapisz &SVG…", &PointViewer::exportSvg));
     bottom->addWidget(button("exportCsv", "Zapisz &CSV…", &PointViewer::exportCsv));
+    bottom->addWidget(button("exportComtrade", "Zapisz COM&TRADE…", &PointViewer::exportComtrade));
     bottom->addWidget(close);
+
+    mStepField = new QLineEdit(this);
+    mStepField->setObjectName("timeStep");
+    mStepField->setPlaceholderText(QString::fromUtf8("brak (próbki)"));
+    mStepField->setToolTip(
+        QString::fromUtf8("Krok czasowy serii w sekundach, np. 1e-7 albo 0,0000001; próbka n "
+                          "leży w chwili (n − 1)·krok. Zapamiętywany dla folderu pliku wyników."));
+    mStepField->setMaximumWidth(mStepField->fontMetrics().horizontalAdvance("0,000000001") + 24);
+    connect(mStepField, &QLineEdit::editingFinished, this,
+            [this] { guarded(mPlatform, [this] { takeStep(); }); });
+    auto* stepLabel = new QLabel(QString::fromUtf8("&Krok czasowy [s]"), this);
+    stepLabel->setBuddy(mStepField);
+    mTimeAxisBox = new QCheckBox(QString::fromUtf8("&Oś czasu"), this);
+    mTimeAxisBox->setObjectName("timeAxis");
+    mTimeAxisBox->setChecked(true);
+    connect(mTimeAxisBox, &QCheckBox::toggled, this, [this](bool time) {
+        mTimeAxisShown = time;
+        showAxis();
+    });
+    mStepNote = new QLabel(this);
+    mStepNote->setObjectName("timeStepNote");
 
     auto* top = new QHBoxLayout;
     top->addWidget(mShowFour);
-    top->addStretch();
+    top->addSpacing(16);
+    top->addWidget(stepLabel);
+    top->addWidget(mStepField);
+    top->addWidget(mTimeAxisBox);
+    top->addWidget(mStepNote, 1);
     top->addWidget(whole);
     return {top, bottom};
 }
@@ -455,7 +502,8 @@ void PointViewer::placeCutLabel() {
 }
 
 void PointViewer::showCursorAt(double x) {
-    const std::string text = cursorText(mShown, x);
+    const std::string text =
+        timeShown() ? timedCursorText(mShown, x, *mStep, mTimeUnit) : cursorText(mShown, x);
     mCursorLabel->setText(text.empty() ? QString::fromUtf8(kCursorHint) : fromCore(text));
 }
 
@@ -592,7 +640,7 @@ void PointViewer::exportSvg() {
 }
 
 void PointViewer::exportCsv() {
-    const std::string csv = seriesCsv(mShown);
+    const std::string csv = mStep ? timedSeriesCsv(mShown, *mStep) : seriesCsv(mShown);
     exportTo(QString::fromUtf8("Zapisz próbki jako CSV"), QString::fromUtf8("Tabela CSV (*.csv)"),
              "csv", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
@@ -669,4 +717,139 @@ void PointViewer::saveAllModules() {
     progress.reset();
     const std::string told = allPointsSummary(all);
     mPlatform.informationBox(this, fromCore(told), QString::fromUtf8(kAllModulesTitle));
+}
+
+void PointViewer::loadStep() {
+    const std::optional<std::string> remembered = rememberedStep(resultsFolder());
+    if (const std::optional<double> step = remembered ? parseTimeStep(*remembered) : std::nullopt) {
+        mStep = step;
+        mStepText = fromCore(*remembered);
+        mStepField->setText(mStepText);
+        mStepNote->setText(QString::fromUtf8("krok zapamiętany dla tego folderu"));
+    } else {
+        takeTemplateStep();
+    }
+    mTimeAxisBox->setEnabled(mStep.has_value());
+    showAxis();
+}
+
+void PointViewer::takeTemplateStep() {
+    mStep.reset();
+    try {
+        mStep = templateTimeStep(readWholeFile(besideResults(kTemplateFileName)));
+    } catch (const UserError&) {
+        // No template beside the results file (or none that can be read):
+        // no step, and the module's save says why when it is asked for.
+    }
+    mStepText = mStep ? fromCore(decimalCell(*mStep)) : QString();
+    mStepField->setText(mStepText);
+    mStepNote->setText(
+        mStep ? fromCore("krok z deklaracji dtc w szablonie " + std::string(kTemplateFileName))
+              : QString());
+}
+
+void PointViewer::takeStep() {
+    const QString text = mStepField->text().trimmed();
+    const bool wasRefused = !mStepField->styleSheet().isEmpty();
+    if (text == mStepText && !wasRefused)
+        return;
+    const std::optional<double> step = parseTimeStep(toCore(text));
+    if (!text.isEmpty() && !step) {
+        // Refused where it was typed; the axis stays on the step it has.
+        mStepField->setStyleSheet("QLineEdit { background-color: #ffd8d8; }");
+        mStepNote->setText(fromCore(timeStepRefusal(toCore(text))));
+        mStepNote->setStyleSheet("QLabel { color: #b00000; }");
+        return;
+    }
+    mStepField->setStyleSheet(QString());
+    mStepNote->setStyleSheet(QString());
+    const bool hadStep = mStep.has_value();
+    rememberStep(resultsFolder(), toCore(text));
+    if (text.isEmpty()) {
+        // Nothing given: the template's step again, where it has one.
+        takeTemplateStep();
+    } else {
+        mStep = step;
+        mStepText = text;
+        mStepNote->setText(QString::fromUtf8("krok zapamiętany dla tego folderu"));
+    }
+    mTimeAxisBox->setEnabled(mStep.has_value());
+    // A step given where there was none shows the time at once.
+    if (mStep && !hadStep)
+        mTimeAxisBox->setChecked(true);
+    showAxis();
+}
+
+void PointViewer::showAxis() {
+    const bool time = timeShown();
+    mSampleAxis->setVisible(!time);
+    mTimeAxis->setVisible(time);
+    placeTimeTicks();
+    refreshCursor();
+}
+
+void PointViewer::placeTimeTicks() {
+    if (!timeShown())
+        return;
+    const TimeTicks ticks = timeTicks(mSampleAxis->min(), mSampleAxis->max(), *mStep);
+    mTimeUnit = ticks.unit;
+    // Taken off from the last, so that none is widened on the way, and
+    // put on again in order: a category ends where it is labelled.
+    const QStringList old = mTimeAxis->categoriesLabels();
+    for (auto label = old.rbegin(); label != old.rend(); ++label)
+        mTimeAxis->remove(*label);
+    mTimeAxis->setStartValue(ticks.before);
+    for (const TimeTick& tick : ticks.ticks)
+        mTimeAxis->append(fromCore(tick.label), tick.position);
+    mTimeAxis->setRange(mSampleAxis->min(), mSampleAxis->max());
+    mTimeAxis->setTitleText(fromCore(timeAxisTitle(ticks.unit)));
+}
+
+void PointViewer::exportComtrade() {
+    // Told before any dialog, as a module that cannot be made is.
+    if (!mStep)
+        throw UserError("Zapis COMTRADE wymaga kroku czasowego: wpisz go w polu \u201eKrok czasowy "
+                        "[s]\u201d albo zadeklaruj w szablonie " +
+                        std::string(kTemplateFileName) +
+                        " 'DATA dtc {dflt: ...}'; niczego nie zapisano");
+    if (mShown.empty())
+        return;
+    std::vector<ComtradeSeries> channels;
+    for (const ShownSeries& series : mShown)
+        channels.push_back({pointName(series.point), series.samples});
+    const std::optional<QString> chosen = mPlatform.exportFileName(
+        this, {QString::fromUtf8("Zapisz nagranie COMTRADE"), suggestedPath("cfg"),
+               QString::fromUtf8("Nagranie COMTRADE (*.cfg)"), "cfg"});
+    if (!chosen)
+        return;
+    // The name chosen for either file names both, BASE.cfg and BASE.dat,
+    // in the case of the extension chosen (the readers look for the data
+    // in the configuration's case).
+    std::string base = toCore(*chosen);
+    bool upper = false;
+    if (const QString end = chosen->right(4); end.compare(".cfg", Qt::CaseInsensitive) == 0 ||
+                                              end.compare(".dat", Qt::CaseInsensitive) == 0) {
+        base.resize(base.size() - 4);
+        upper = end == end.toUpper();
+    }
+    const std::string cfg = base + (upper ? ".CFG" : ".cfg");
+    const std::string dat = base + (upper ? ".DAT" : ".dat");
+    refuseDeviceName(cfg);
+    refuseDeviceName(dat);
+    const std::string templatePath = besideResults(kTemplateFileName);
+    refuseOutputOverInput(mIndex.path, templatePath, dat, "plik DAT");
+    refuseOutputOverInput(mIndex.path, templatePath, cfg, "plik CFG");
+    if (const std::optional<std::string> clash =
+            fileUseClash({{cfg, "plik CFG", true}, {dat, "plik DAT", true}}))
+        throw UserError("Nie można zapisać pliku \"" + os::fullPath(cfg) + "\": " + *clash);
+    // The start time is the results file's last write: of the file whose
+    // samples are shown, not of another one written over it since.
+    if (FileReader(mIndex.path).stamp() != mIndex.stamp)
+        throw ResultsChanged(resultsChangedError(mIndex.path));
+    const ComtradeFiles files = comtradeOf(os::fromPath(os::toPath(mIndex.path).filename()),
+                                           channels, *mStep, lastWritten(mIndex.path));
+    // The data first, so that a configuration never names data that are
+    // not there.
+    saveFileSafely(dat, files.dat);
+    saveFileSafely(cfg, files.cfg);
 }

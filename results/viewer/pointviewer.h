@@ -2,6 +2,7 @@
 
 #include "results/pointview.h"
 #include "results/seriesindex.h"
+#include "results/timeaxis.h"
 #include "results/viewer/chartexport.h"
 
 #include <QItemSelection>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,9 @@ class QChart;
 class QLayout;
 class QCheckBox;
 class QGraphicsSimpleTextItem;
+class QCategoryAxis;
 class QLabel;
+class QLineEdit;
 class QLineSeries;
 class SeriesLegend;
 class QPushButton;
@@ -39,6 +43,14 @@ class QValueAxis;
 // tego punktu…" writes the module of the one shown point from "pusty.mod"
 // beside the results file, "Zapisz moduły wszystkich punktów…" the module
 // of every point into a folder with its record.
+//
+// With a time step (the field "Krok czasowy [s]": the step last given for
+// the results folder, else the template's dtc default) the sample axis is
+// shown as time in a unit that fits the view, the readout names the time,
+// the CSV holds it, and "Zapisz COMTRADE…" writes the shown points as a
+// recording; the check box "Oś czasu" goes back to samples. The chart keeps
+// working in sample positions underneath, so that zoom and drawing are one
+// on both axes.
 //
 // A window of its own, owned by `owner` (none for `velunor FILE`): a child
 // window is not blocked by its owner's modal loop, and it goes when its
@@ -101,8 +113,21 @@ private:
     void exportPng();
     void exportSvg();
     void exportCsv();
+    void exportComtrade();
     void saveModule();
     void saveAllModules();
+    // The step the window starts with: remembered for the folder, else the
+    // template's.
+    void loadStep();
+    // The template's step, shown in the field; none when it declares none.
+    void takeTemplateStep();
+    // The field's text taken as the step, or refused in place.
+    void takeStep();
+    bool timeShown() const { return mStep && mTimeAxisShown; }
+    // The axis the view shows, samples or time, and the readout with it.
+    void showAxis();
+    // The time axis's ticks for the samples on show.
+    void placeTimeTicks();
     // Asks for the file through the platform and writes `bytes` with the
     // safe save; the working directory stays where it is, as the step
     // windows read "transit.mod" from it. Every export goes through here:
@@ -127,6 +152,11 @@ private:
     std::vector<ChartLine> mLines;
     ViewBounds mBounds;
     bool mPlaced = false;
+    std::optional<double> mStep;
+    // The text the step was last taken from.
+    QString mStepText;
+    bool mTimeAxisShown = true;
+    TimeUnit mTimeUnit;
 
     PointListModel* mListModel = nullptr;
     QTableView* mList = nullptr;
@@ -136,6 +166,10 @@ private:
     QChart* mChart = nullptr;
     QValueAxis* mSampleAxis = nullptr;
     QValueAxis* mValueAxis = nullptr;
+    QCategoryAxis* mTimeAxis = nullptr;
+    QLineEdit* mStepField = nullptr;
+    QLabel* mStepNote = nullptr;
+    QCheckBox* mTimeAxisBox = nullptr;
     QLineSeries* mCutMark = nullptr;
     QGraphicsSimpleTextItem* mCutLabel = nullptr;
     SeriesLegend* mLegend = nullptr;

@@ -571,8 +571,9 @@ whole_road() {
   expect_same "$expected/przyklad-12-15.f05" "$data/przyklad-punkty.f05"
   expect_same "$examples/expected/transit.mod" "$data/transit.mod"
   expect_same "$examples/expected/transit.mod" "$data/kopia.mod"
-  # Both systems' exports are checked against this one file.
-  expect_same "$expected/FT01-punkt-1.csv" "$data/punkt-1.csv"
+  # Both systems' exports are checked against this one file: with the
+  # template's time step, so with the time of every sample.
+  expect_same "$expected/FT01-punkt-1-czas.csv" "$data/punkt-1.csv"
   for name in przyklad.f05 FT01.F85 pusty.mod; do
     expect_same "$examples/$name" "$data/$name"
   done

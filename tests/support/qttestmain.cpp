@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
     // texts and C number formats.
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
+    // What a window remembers goes to settings of the run's own, never to
+    // the user's.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     qInstallMessageHandler(failOnWarning);
     return RUN_ALL_TESTS();
 }
