@@ -397,6 +397,24 @@ TEST_F(PointViewerTest, ExportsWriteWhatIsShownAndLeaveTheWorkingDirectory) {
         << mPlatform.boxes[0].text.toStdString();
 }
 
+// The points of every path of an SVG file, one list per path.
+std::vector<std::vector<QPointF>> svgPaths(const std::string& svg) {
+    std::vector<std::vector<QPointF>> paths;
+    for (std::size_t at = svg.find(" d=\""); at != std::string::npos;
+         at = svg.find(" d=\"", at + 1)) {
+        const std::size_t end = svg.find('"', at + 4);
+        std::string d = svg.substr(at + 4, end - at - 4);
+        std::replace_if(
+            d.begin(), d.end(),
+            [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == ','; }, ' ');
+        std::istringstream numbers(d);
+        paths.emplace_back();
+        for (double x = 0, y = 0; numbers >> x >> y;)
+            paths.back().push_back({x, y});
+    }
+    return paths;
+}
+
 TEST_F(PointViewerTest, AnSvgOfAZoomedChartDrawsNothingOutsideThePicture) {
     open(1);
     // About a third of the samples and of the values on show: most of the
@@ -409,20 +427,14 @@ TEST_F(PointViewerTest, AnSvgOfAZoomedChartDrawsNothingOutsideThePicture) {
     const double width = view().width();
     const double height = view().height();
     std::size_t points = 0;
-    for (std::size_t at = svg.find(" d=\""); at != std::string::npos;
-         at = svg.find(" d=\"", at + 1)) {
-        const std::size_t end = svg.find('"', at + 4);
-        std::string d = svg.substr(at + 4, end - at - 4);
-        std::replace_if(
-            d.begin(), d.end(),
-            [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == ','; }, ' ');
-        std::istringstream numbers(d);
-        for (double x = 0, y = 0; numbers >> x >> y; ++points) {
-            EXPECT_GE(x, 0);
-            EXPECT_LE(x, width);
-            EXPECT_GE(y, 0);
-            EXPECT_LE(y, height);
+    for (const std::vector<QPointF>& line : svgPaths(svg)) {
+        for (const QPointF& point : line) {
+            EXPECT_GE(point.x(), 0);
+            EXPECT_LE(point.x(), width);
+            EXPECT_GE(point.y(), 0);
+            EXPECT_LE(point.y(), height);
         }
+        points += line.size();
     }
     EXPECT_GT(points, 100u);
 }
@@ -723,7 +735,6 @@ TEST_F(PointViewerTest, APointThatCannotBeReadLeavesTheListOnWhatIsShown) {
     EXPECT_EQ(mViewer->windowTitle(), QString::fromUtf8("Punkt nr 1 – FT01.F85"));
 }
 
-#ifndef _WIN32
 // A results file in a folder named in 8-bit letters of another system
 // ("wyniki-ąę" in Windows-1250): the name is no UTF-8, and a dialog cannot
 // show it, but the template beside the file is found and the modules go
@@ -743,7 +754,6 @@ TEST_F(PointViewerTest, AFolderNamedInAnotherCodePageStillGivesItsTemplate) {
     EXPECT_EQ(readFileBytes(path("two.mod")), readFileBytes(path("k.mod")));
     EXPECT_EQ(readFileBytes(path("wszystkie/punkt-002/transit.mod")), readFileBytes(path("k.mod")));
 }
-#endif
 
 // All points from a window whose file was replaced meanwhile: refused as
 // the one-point save is, and the window offers to read the file again.
@@ -791,24 +801,6 @@ TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
     EXPECT_TRUE(
         mPlatform.boxes[0].text.startsWith(QString::fromUtf8("Zapisano moduły 4 z 5 punktów")))
         << mPlatform.boxes[0].text.toStdString();
-}
-
-// The points of every path of an SVG file, one list per path.
-std::vector<std::vector<QPointF>> svgPaths(const std::string& svg) {
-    std::vector<std::vector<QPointF>> paths;
-    for (std::size_t at = svg.find(" d=\""); at != std::string::npos;
-         at = svg.find(" d=\"", at + 1)) {
-        const std::size_t end = svg.find('"', at + 4);
-        std::string d = svg.substr(at + 4, end - at - 4);
-        std::replace_if(
-            d.begin(), d.end(),
-            [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == ','; }, ' ');
-        std::istringstream numbers(d);
-        paths.emplace_back();
-        for (double x = 0, y = 0; numbers >> x >> y;)
-            paths.back().push_back({x, y});
-    }
-    return paths;
 }
 
 TEST_F(PointViewerTest, AnSvgHoldsEverySampleWhereItLiesNotWhereAScreenPixelIs) {
