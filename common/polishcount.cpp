@@ -14,3 +14,15 @@ std::string counted(std::uint64_t count, const CountedNoun& noun) {
     text += nounAfter(count, noun);
     return text;
 }
+
+std::string grouped(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    std::string text = digits.substr(0, sign);
+    for (std::size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0)
+            text += ' ';
+        text += digits[i];
+    }
+    return text;
+}

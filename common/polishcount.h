@@ -22,3 +22,7 @@ std::string_view nounAfter(std::uint64_t count, const CountedNoun& noun) noexcep
 
 // "64 próbki": the number followed by the noun's form for it.
 std::string counted(std::uint64_t count, const CountedNoun& noun);
+
+// A whole number with its thousands set apart by a space, as Polish writes
+// it: "101 004", "-2 500", "999".
+std::string grouped(std::int64_t value);

@@ -230,7 +230,7 @@ std::string sampleNote(const Shown& shown) {
     return note;
 }
 
-std::string cursorText(const Shown& shown, double x) {
+std::string cursorText(const Shown& shown, double x, bool grouped) {
     if (!std::isfinite(x) || x < 0.5 || x >= static_cast<double>(longestRow(shown)) + 0.5)
         return {};
     const auto n = static_cast<std::size_t>(std::lround(x));
@@ -242,7 +242,8 @@ std::string cursorText(const Shown& shown, double x) {
             values += "; ";
         if (shown.size() > 1)
             values += "punkt " + std::to_string(series.point) + ": ";
-        values += std::to_string(series.samples[n - 1]);
+        const std::int32_t value = series.samples[n - 1];
+        values += grouped ? ::grouped(value) : std::to_string(value);
     }
     if (values.empty())
         return {};

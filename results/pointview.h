@@ -89,8 +89,9 @@ std::string sampleNote(const Shown& shown);
 // The value under the cursor at sample-axis position `x` (rounded to the
 // nearest sample): "próbka n: v" for one point, "próbka n: punkt 1: v;
 // punkt 3: v" for several (points without sample n are left out). Empty
-// when no shown series holds sample n.
-std::string cursorText(const Shown& shown, double x);
+// when no shown series holds sample n. With `grouped`, each value has its
+// thousands set apart ("101 004").
+std::string cursorText(const Shown& shown, double x, bool grouped = false);
 
 // The shown series as CSV: the header "probka,punkt_<k>,...", then one line
 // per sample number up to the longest shown series, an empty cell where a

@@ -178,7 +178,7 @@ TimeTicks timeTicks(double from, double to, double step) {
 }
 
 std::string timedCursorText(const Shown& shown, double x, double step, TimeUnit unit) {
-    const std::string samples = cursorText(shown, x);
+    const std::string samples = cursorText(shown, x, true);
     if (samples.empty())
         return {};
     // cursorText begins with "próbka n: ", and the values follow it.

@@ -59,8 +59,9 @@ struct TimeTicks {
 TimeTicks timeTicks(double from, double to, double step);
 
 // The readout at sample-axis position `x` with a time axis in `unit`:
-// "t = 12,5 µs (próbka 126): 101004", the values as cursorText gives them
-// ("…: punkt 1: 5; punkt 3: 7" for several). Empty where cursorText is.
+// "t = 12,5 µs (próbka 126): 101 004", the values as cursorText gives them
+// with their thousands set apart ("…: punkt 1: 5; punkt 3: -2 500" for
+// several). Empty where cursorText is.
 std::string timedCursorText(const Shown& shown, double x, double step, TimeUnit unit);
 
 // The shown series as CSV with their times, in the dialect of our CSV files

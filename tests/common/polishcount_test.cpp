@@ -43,4 +43,24 @@ TEST(PolishCount, ModulesFollowTheSameRule) {
     EXPECT_EQ(counted(12, kModuleNoun), "12 modułów");
 }
 
+struct GroupedCase {
+    std::int64_t value;
+    const char* text;
+};
+
+class Grouped : public ::testing::TestWithParam<GroupedCase> {};
+
+TEST_P(Grouped, SetsTheThousandsApartAfterTheSign) {
+    EXPECT_EQ(grouped(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Grouped,
+                         ::testing::Values(GroupedCase{0, "0"}, GroupedCase{999, "999"},
+                                           GroupedCase{1000, "1 000"},
+                                           GroupedCase{101004, "101 004"},
+                                           GroupedCase{-2500, "-2 500"}, GroupedCase{-999, "-999"},
+                                           GroupedCase{-100000, "-100 000"},
+                                           GroupedCase{2147483647, "2 147 483 647"},
+                                           GroupedCase{-2147483648LL, "-2 147 483 648"}));
+
 } // namespace

@@ -118,10 +118,10 @@ TEST(TimeTicks, CutTheViewIntoRoundTimesInItsUnit) {
 TEST(TimedReadout, NamesTheTimeThenTheSampleAndItsValues) {
     Shown one{{1, SampleRow(126, 7)}};
     one[0].samples[125] = 101004;
-    EXPECT_EQ(timedCursorText(one, 126.2, 1e-7, kUs), "t = 12,5 \u00b5s (próbka 126): 101004");
-    const Shown two{{1, {5, 6}}, {3, {7}}};
+    EXPECT_EQ(timedCursorText(one, 126.2, 1e-7, kUs), "t = 12,5 \u00b5s (próbka 126): 101 004");
+    const Shown two{{1, {5, 6}}, {3, {-2500}}};
     EXPECT_EQ(timedCursorText(two, 1, 1e-7, kUs),
-              "t = 0 \u00b5s (próbka 1): punkt 1: 5; punkt 3: 7");
+              "t = 0 \u00b5s (próbka 1): punkt 1: 5; punkt 3: -2 500");
     EXPECT_EQ(timedCursorText(two, 2, 1e-7, kNs), "t = 100 ns (próbka 2): punkt 1: 6");
     EXPECT_EQ(timedCursorText(two, 2.6, 1e-7, kNs), "");
 }

@@ -193,7 +193,7 @@ TEST_P(RefusedStep, IsMarkedInPlaceAndLeavesTheAxisAsItWas) {
     EXPECT_EQ(shownAxisTitle(), QString::fromUtf8("czas [µs]"));
     EXPECT_EQ(timeAxis().categoriesLabels(), ticks);
     mViewer->showCursorAt(126);
-    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 12,5 µs (próbka 126): 101004"));
+    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 12,5 µs (próbka 126): 101 004"));
     // Nothing is remembered, so the next opening has the template's step.
     open("b/FT01.F85");
     EXPECT_EQ(stepField().text(), "1e-07");
@@ -255,7 +255,7 @@ TEST_F(ViewerTimeTest, TheTimeAxisTakesAUnitForTheViewAndFollowsEveryZoom) {
     EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("próbka 126: 101004"));
     timeBox().setChecked(true);
     mViewer->showCursorAt(126);
-    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 12,5 µs (próbka 126): 101004"));
+    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 12,5 µs (próbka 126): 101 004"));
     // Several points: each value after the time and the sample.
     mViewer->showPoints({1, 2});
     mViewer->showCursorAt(2);
