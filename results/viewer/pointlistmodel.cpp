@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -24,14 +25,28 @@ QPixmap blankMark() {
 
 } // namespace
 
-PointListModel::PointListModel(const ResultsIndex& index, QObject* parent)
+PointListModel::PointListModel(const SharedIndex& index, QObject* parent)
     : QAbstractTableModel(parent)
     , mIndex(index)
     , mFaultIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
     , mBlank(blankMark()) {}
 
+void PointListModel::grow(std::size_t settled) {
+    const int rows =
+        static_cast<int>(std::min<std::size_t>(settled, std::numeric_limits<int>::max()));
+    if (rows <= mRows)
+        return;
+    beginInsertRows({}, mRows, rows - 1);
+    mRows = rows;
+    endInsertRows();
+}
+
+SeriesSummary PointListModel::summaryOf(int row) const {
+    return mIndex.summary(row + 1).value_or(SeriesSummary{});
+}
+
 int PointListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(mIndex.series.size());
+    return parent.isValid() ? 0 : mRows;
 }
 
 int PointListModel::columnCount(const QModelIndex& parent) const {
@@ -41,8 +56,8 @@ int PointListModel::columnCount(const QModelIndex& parent) const {
 QVariant PointListModel::data(const QModelIndex& at, int role) const {
     if (!at.isValid())
         return {};
-    const auto row = static_cast<std::size_t>(at.row());
-    const bool faulty = mIndex.series[row].notInteger;
+    const SeriesSummary summary = summaryOf(at.row());
+    const bool faulty = summary.notInteger;
     if (role == Qt::TextAlignmentRole && at.column() > 0)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     // Every name has the room of a mark, so that the names line up: the
@@ -57,8 +72,7 @@ QVariant PointListModel::data(const QModelIndex& at, int role) const {
         return fromCore(faultNote(at.row() + 1));
     if (role != Qt::DisplayRole)
         return {};
-    return fromCore(
-        pointListCells(at.row() + 1, mIndex.series[row])[static_cast<std::size_t>(at.column())]);
+    return fromCore(pointListCells(at.row() + 1, summary)[static_cast<std::size_t>(at.column())]);
 }
 
 QVariant PointListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -69,13 +83,13 @@ QVariant PointListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 std::string PointListModel::faultNote(int point) const {
-    if (!mIndex.series[static_cast<std::size_t>(point - 1)].notInteger)
+    if (!summaryOf(point - 1).notInteger)
         return {};
     auto known = mFaults.find(point);
     if (known == mFaults.end()) {
         std::string note;
         try {
-            if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+            if (const std::optional<ValueFault> fault = mIndex.valueFault(point))
                 note = moduleFaultRefusal(point, *fault);
         } catch (const UserError& error) {
             note = "Z punktu nr " + std::to_string(point) +
@@ -99,8 +113,10 @@ std::array<int, PointListModel::kColumnCount> PointListModel::longestRows() cons
     std::array<int, kColumnCount> longest{};
     longest[0] = std::max(0, rowCount({}) - 1);
     std::array<std::size_t, kColumnCount> length{};
-    for (std::size_t row = 0; row < mIndex.series.size(); ++row) {
-        const SeriesSummary& summary = mIndex.series[row];
+    std::size_t row = 0;
+    mIndex.eachSettled([&](const SeriesSummary& summary) {
+        if (row >= static_cast<std::size_t>(mRows))
+            return;
         const std::array<std::size_t, kColumnCount - 1> sizes{
             digits(static_cast<std::int64_t>(summary.samples)),
             summary.samples == 0 ? 0 : digits(summary.lowest),
@@ -110,7 +126,8 @@ std::array<int, PointListModel::kColumnCount> PointListModel::longestRows() cons
                 length[column] = sizes[column - 1];
                 longest[column] = static_cast<int>(row);
             }
-    }
+        ++row;
+    });
     return longest;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/seriesindex.h"
+#include "results/sharedindex.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,14 +17,19 @@
 
 // Every point of a results file, one row each: what the core says of it
 // (name, samples, lowest, highest), the sign of a value no module takes,
-// and the look of each point on show.
+// and the look of each point on show. The rows are the series the index
+// has settled so far (grow), all of them once it has ended.
 class PointListModel final : public QAbstractTableModel {
 public:
     static constexpr int kColumnCount = 4;
     static constexpr QSize kMarkSize{24, 12};
 
-    // `index` outlives the model.
-    PointListModel(const ResultsIndex& index, QObject* parent);
+    // `index` outlives the model. No row until the first grow().
+    PointListModel(const SharedIndex& index, QObject* parent);
+
+    // The rows up to `settled` (the index's count of final series), added
+    // at the end.
+    void grow(std::size_t settled);
 
     int rowCount(const QModelIndex& parent) const override;
     int columnCount(const QModelIndex& parent) const override;
@@ -41,7 +47,10 @@ public:
     void setLooks(const std::vector<std::pair<int, QPen>>& looks);
 
 private:
-    const ResultsIndex& mIndex;
+    SeriesSummary summaryOf(int row) const;
+
+    const SharedIndex& mIndex;
+    int mRows = 0;
     const QIcon mFaultIcon;
     mutable std::map<int, std::string> mFaults;
     std::map<int, QPixmap> mLooks;

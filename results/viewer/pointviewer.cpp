@@ -10,6 +10,7 @@
 
 #include "common/devicename.h"
 #include "common/fileclash.h"
+#include "common/filereader.h"
 #include "common/os/paths.h"
 #include "common/polishcount.h"
 #include "common/safefile.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMetaObject>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
@@ -88,17 +90,29 @@ std::vector<int> firstPoints(int last) {
 
 PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
                             QWidget* owner) {
-    ResultsIndex index = indexResultsFile(resultsPath);
-    if (index.series.empty())
-        throw UserError(kNoSeriesError);
+    // A file that cannot be opened is told at once, before any window; the
+    // rest of what can fail comes with the index.
+    const FileReader opened(resultsPath);
+    return new PointViewer(platform, std::make_shared<const SharedIndex>(resultsPath), point,
+                           owner);
+}
+
+PointViewer* newPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                            QWidget* owner) {
+    const FileReader opened(index->path());
     return new PointViewer(platform, std::move(index), point, owner);
 }
 
 PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner)
+    : PointViewer(platform, std::make_shared<const SharedIndex>(std::move(index)), point, owner) {}
+
+PointViewer::PointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                         QWidget* owner)
     : QWidget(owner, Qt::Window)
     , mPlatform(platform)
-    , mIndex(std::move(index))
+    , mShared(std::move(index))
     , mPoint(point) {
+    mIndex.path = mShared->path();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("PointViewer");
     buildChart();
@@ -106,11 +120,73 @@ PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWid
     const auto [top, bottom] = buildControls();
     layOut(top, bottom);
     resize(1100, 620);
-    fitList();
-    showPoints({mPoint});
+    // Told on the index's thread; taken in on this one, one call queued at
+    // a time (each takes in all there is).
+    mListening = mShared->listen([this] {
+        if (!mFollowQueued.exchange(true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    mFollowQueued = false;
+                    followIndex();
+                },
+                Qt::QueuedConnection);
+    });
+    followIndex();
 }
 
-PointViewer::~PointViewer() = default;
+// No call from the index's thread outlives the token; one queued already
+// goes with the window.
+PointViewer::~PointViewer() {
+    mListening.reset();
+}
+
+void PointViewer::followIndex() {
+    if (mIndexEnded)
+        return;
+    const SharedIndex::State state = mShared->state();
+    const bool firstRows = mListModel->rowCount({}) == 0 && state.settled > 0;
+    mListModel->grow(state.settled);
+    if (state.finished) {
+        mIndexEnded = true;
+        mComplete = state.complete;
+        if (mComplete) {
+            mIndex.size = mComplete->size;
+            mIndex.stamp = mComplete->stamp;
+            mIndex.nulLine = mComplete->nulLine;
+        }
+        mIndexNote->hide();
+    } else {
+        mIndexNote->setText(
+            QString::fromUtf8("Indeksowanie pliku wyników… %1 %").arg(state.percent()));
+        mIndexNote->show();
+    }
+    mSaveAll->setEnabled(mComplete != nullptr);
+    if (firstRows || state.finished)
+        fitList();
+    guarded(mPlatform, [&] {
+        if (mAwaitingPoint && (mListModel->rowCount({}) >= mPoint || state.finished)) {
+            mAwaitingPoint = false;
+            showPoints({mPoint});
+        } else if (state.finished) {
+            // The note under the chart learns of a NUL, the buttons of the
+            // whole index.
+            drawChosen();
+        }
+    });
+    mSaveModule->setEnabled(mShown.size() == 1 && mComplete);
+    // Told once the window is on show, not from its constructor.
+    if (state.finished && (!mComplete || mComplete->series.empty())) {
+        const std::string failure = mComplete ? std::string(kNoSeriesError) : state.failure;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] {
+                showErrorBox(mPlatform, failure);
+                close();
+            },
+            Qt::QueuedConnection);
+    }
+}
 
 void PointViewer::buildChart() {
     mChart = new QChart;
@@ -163,7 +239,7 @@ void PointViewer::buildChart() {
 }
 
 void PointViewer::buildList() {
-    mListModel = new PointListModel(mIndex, this);
+    mListModel = new PointListModel(*mShared, this);
     mList = new QTableView(this);
     mList->setObjectName("pointList");
     mList->setModel(mListModel);
@@ -177,6 +253,9 @@ void PointViewer::buildList() {
     mList->setWordWrap(false);
     mList->setIconSize(PointListModel::kMarkSize);
     mList->setTextElideMode(Qt::ElideRight);
+    mIndexNote = new QLabel(this);
+    mIndexNote->setObjectName("indexNote");
+    mIndexNote->hide();
     connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         guarded(mPlatform, [this] {
             // A point that cannot be read (the file changed) leaves the list
@@ -202,7 +281,7 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     mShowFour = new QCheckBox(QString::fromUtf8("Pokaż punkty 1–4"), this);
     mShowFour->setObjectName("showAllPoints");
     connect(mShowFour, &QCheckBox::toggled, this, [this](bool four) {
-        showPoints(four ? firstPoints(std::min(kPointCount, static_cast<int>(mIndex.series.size())))
+        showPoints(four ? firstPoints(std::min(kPointCount, mListModel->rowCount({})))
                         : std::vector<int>{mPoint});
     });
     auto* whole = new QPushButton(QString::fromUtf8("Cały przebieg"), this);
@@ -236,8 +315,9 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(mSaveModule);
-    bottom->addWidget(button("saveAllModules", "Zapisz moduły wszystkich punktów…",
-                             &PointViewer::saveAllModules));
+    mSaveAll =
+        button("saveAllModules", "Zapisz moduły wszystkich punktów…", &PointViewer::saveAllModules);
+    bottom->addWidget(mSaveAll);
     bottom->addStretch();
     bottom->addWidget(button("exportPng", "Zapisz &PNG…", &PointViewer::exportPng));
     bottom->addWidget(button("exportSvg", "Zapisz &SVG…", &PointViewer::exportSvg));
@@ -269,8 +349,14 @@ void PointViewer::layOut(QLayout* top, QLayout* bottom) {
     chartColumn->addWidget(mView, 1);
     chartColumn->addWidget(mCursorLabel);
     chartColumn->addWidget(mNoteLabel);
+    // The note of the index stands under the list while it is made.
+    auto* listSide = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(listSide);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(mList, 1);
+    listColumn->addWidget(mIndexNote);
     auto* split = new QSplitter(this);
-    split->addWidget(mList);
+    split->addWidget(listSide);
     split->addWidget(chartSide);
     split->setStretchFactor(1, 1);
     split->setSizes({300, 800});
@@ -316,7 +402,7 @@ void PointViewer::showPoints(const std::vector<int>& points) {
 const SampleRow& PointViewer::samplesOf(int point) {
     auto found = mRead.find(point);
     if (found == mRead.end())
-        found = mRead.emplace(point, readIndexedSeries(mIndex, point)).first;
+        found = mRead.emplace(point, mShared->readSeries(point)).first;
     return found->second;
 }
 
@@ -339,7 +425,7 @@ void PointViewer::drawChosen() {
 
     const QSignalBlocker quiet(mShowFour);
     mShowFour->setChecked(points.size() > 1 && points == firstPoints(kPointCount));
-    mSaveModule->setEnabled(mShown.size() == 1);
+    mSaveModule->setEnabled(mShown.size() == 1 && mComplete);
 
     mLines.clear();
     mChart->removeAllSeries();
@@ -540,7 +626,7 @@ void PointViewer::fitList() {
     const int scrollBar = mList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mList);
     const int listWidth = total + frame + scrollBar + 2;
     // Before the first showing the splitter has no width yet: the window's.
-    if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget())) {
+    if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget()->parentWidget())) {
         const int all = (split->isVisible() ? split->width() : width()) - split->handleWidth();
         split->setSizes({listWidth, std::max(all - listWidth, 1)});
     }
@@ -596,13 +682,14 @@ void PointViewer::exportCsv() {
 }
 
 void PointViewer::saveModule() {
-    if (mShown.size() != 1)
+    if (mShown.size() != 1 || !mComplete)
         return;
+    const ResultsIndex& index = *mComplete;
     const int point = mShown.front().point;
     // A value no module takes refuses the module before the file is asked
     // for.
-    if (mIndex.series[static_cast<std::size_t>(point - 1)].notInteger) {
-        if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+    if (index.series[static_cast<std::size_t>(point - 1)].notInteger) {
+        if (const std::optional<ValueFault> fault = valueFault(index, point))
             throw UserError(moduleFaultRefusal(point, *fault));
     }
     const std::optional<QString> chosen =
@@ -615,13 +702,15 @@ void PointViewer::saveModule() {
     // The dialog asked before overwriting, but not whether the file is one
     // the module is made from: the core refuses that.
     const ConversionResult result =
-        writePointModule(mIndex, point, besideResults(kTemplateFileName), modulePath);
+        writePointModule(index, point, besideResults(kTemplateFileName), modulePath);
     const std::string told = pointModuleSavedText(
-        result, mIndex.series[static_cast<std::size_t>(point - 1)].samples, modulePath);
+        result, index.series[static_cast<std::size_t>(point - 1)].samples, modulePath);
     mPlatform.informationBox(this, fromCore(told + "."), QString::fromUtf8("Moduł"));
 }
 
 void PointViewer::saveAllModules() {
+    if (!mComplete)
+        return;
     const std::optional<QString> folder = mPlatform.folderName(
         this, QString::fromUtf8("Folder na moduły wszystkich punktów"), fromCore(resultsFolder()));
     if (!folder)
@@ -633,7 +722,7 @@ void PointViewer::saveAllModules() {
     // and takes "Przerwij" or Esc, nothing else.
     QProgressDialog progress(QString::fromUtf8("Zapisywanie modułów wszystkich punktów…"),
                              QString::fromUtf8("Przerwij"), 0,
-                             static_cast<int>(mIndex.series.size()), this);
+                             static_cast<int>(mComplete->series.size()), this);
     progress.setWindowTitle(QString::fromUtf8("Moduły wszystkich punktów"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
