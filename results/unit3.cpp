@@ -82,6 +82,11 @@ void TForm3::convert() {
     mCharts = chartShapes(result.samples);
     mResultsPath = *resultsPath;
     update();
+#ifdef VELUNOR_POINT_VIEWER
+    // The conversion read the file only to its fifth series; the viewers
+    // need all of it, indexed meanwhile without holding the window.
+    mIndex = std::make_shared<const SharedIndex>(mResultsPath);
+#endif
 
     // The module is written as documented, but a module without a sample is
     // of no use to the simulation: the user learns why.

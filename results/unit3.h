@@ -22,10 +22,10 @@ class TForm3;
 // four point charts on every paint. A double-click on a chart opens the
 // point viewer of that point, owned by this window.
 //
-// The whole results file is indexed once, on a thread of its own, for the
-// viewers: each of them is handed that one index, and opens at once, also
-// while it is still made. The index goes with the window's viewers,
-// stopped and joined when nothing holds it.
+// Once the module is written, the whole results file is indexed on a
+// thread of its own, for the viewers: each of them is handed that one
+// index, and opens at once, also while it is still made. The index goes
+// with the window's viewers, stopped and joined when nothing holds it.
 class TForm3 final : public StepWindow {
     Q_OBJECT
 public:

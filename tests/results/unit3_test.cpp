@@ -269,16 +269,18 @@ TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
     EXPECT_TRUE(viewer.isNull());
 }
 
-TEST_F(Form3Test, EveryViewerOfTheFileIsHandedOneIndex) {
+TEST_F(Form3Test, EveryViewerOfTheFileIsHandedTheOneIndexMadeAfterTheModule) {
     writeFileBytes(path("pusty.mod"), templateText(19));
     writeFileBytes(path("FT01.F85"), twoPointResults());
     mPlatform.openAnswers.push_back(qpath("FT01.F85"));
     showAndConvert();
     ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
-    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {100, 100});
-    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {300, 100});
+    // Started once the module is written, before any double-click.
     const std::shared_ptr<const SharedIndex> index = mForm->resultsIndex();
     ASSERT_NE(index, nullptr);
+
+    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {100, 100});
+    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {300, 100});
     const QList<PointViewer*> viewers = mForm->findChildren<PointViewer*>();
     ASSERT_EQ(viewers.size(), 2);
     for (PointViewer* viewer : viewers)
