@@ -150,3 +150,34 @@ void PointListModel::setLooks(const std::vector<std::pair<int, QPen>>& looks) {
         for (const auto& [point, mark] : *changed)
             emit dataChanged(index(point - 1, 0), index(point - 1, 0), {Qt::DecorationRole});
 }
+
+RowChoice chosenRows(const QItemSelection& selection, int columns, std::size_t most,
+                     const std::function<bool(int row)>& isRowSelected) {
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid())
+            continue;
+        if (range.left() == 0 && range.right() == columns - 1) {
+            spans.emplace_back(range.top(), range.bottom());
+            continue;
+        }
+        // Not a whole row: a row only the program's own calls choose in
+        // part, so looked at one by one.
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (isRowSelected(row))
+                spans.emplace_back(row, row);
+    }
+    std::sort(spans.begin(), spans.end());
+    RowChoice choice;
+    int next = 0; // the first row no span so far has taken
+    for (auto [top, bottom] : spans) {
+        top = std::max(top, next);
+        if (top > bottom)
+            continue;
+        choice.count += static_cast<std::size_t>(bottom - top) + 1;
+        for (int row = top; row <= bottom && choice.first.size() < most; ++row)
+            choice.first.push_back(row);
+        next = bottom + 1;
+    }
+    return choice;
+}

@@ -4,12 +4,14 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QItemSelection>
 #include <QPen>
 #include <QPixmap>
 #include <QSize>
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -56,3 +58,17 @@ private:
     std::map<int, QPixmap> mLooks;
     const QPixmap mBlank;
 };
+
+// What a selection of whole rows chooses: how many rows, and the first
+// `most` of them in order. Read from the selection's ranges, so that a
+// choice of a million rows costs no more than one of a few (the model's
+// own selectedRows() looks at every cell of every row and keeps each).
+// A range of some columns only counts where the rows' other columns are
+// chosen too (isRowSelected).
+struct RowChoice {
+    std::size_t count = 0;
+    std::vector<int> first;
+    friend bool operator==(const RowChoice&, const RowChoice&) = default;
+};
+RowChoice chosenRows(const QItemSelection& selection, int columns, std::size_t most,
+                     const std::function<bool(int row)>& isRowSelected);

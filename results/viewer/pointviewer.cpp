@@ -407,13 +407,14 @@ const SampleRow& PointViewer::samplesOf(int point) {
 }
 
 void PointViewer::drawChosen() {
+    const QItemSelectionModel& selection = *mList->selectionModel();
+    const RowChoice choice =
+        chosenRows(selection.selection(), PointListModel::kColumnCount, kMostShownTogether,
+                   [&](int row) { return selection.isRowSelected(row, {}); });
     std::vector<int> points;
-    for (const QModelIndex& row : mList->selectionModel()->selectedRows())
-        points.push_back(row.row() + 1);
-    std::sort(points.begin(), points.end());
-    const std::size_t chosen = points.size();
-    if (points.size() > kMostShownTogether)
-        points.resize(kMostShownTogether);
+    for (int row : choice.first)
+        points.push_back(row + 1);
+    const std::size_t chosen = choice.count;
     if (points == shownPoints() && !mShown.empty()) {
         mNoteLabel->setText(noteText(chosen));
         return;

@@ -1,5 +1,6 @@
 #include "results/viewer/pointviewer.h"
 
+#include "results/viewer/pointlistmodel.h"
 #include "results/viewer/serieslegend.h"
 
 #include "common/ui/corebytes.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -1217,5 +1219,49 @@ TEST_F(ViewerWhileIndexing, AFileChangedWhileItIsIndexedIsRefusedAndTheWindowClo
         fromCore("plik wyników '" + path("FT01.F85") + "' zmienił się w czasie odczytu")))
         << mPlatform.boxes.back().text.toStdString();
 }
+
+// Rows of a list of 10 with 4 columns chosen by ranges, as a selection
+// holds them.
+struct ChoiceCase {
+    const char* name;
+    // top, left, bottom, right
+    std::vector<std::array<int, 4>> ranges;
+    std::size_t most;
+    std::size_t count;
+    std::vector<int> first;
+};
+
+class ChosenRows : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChosenRows, AreThoseTheModelWouldSay) {
+    QStandardItemModel model(10, 4);
+    QItemSelectionModel selection(&model);
+    QItemSelection ranges;
+    for (const auto& [top, left, bottom, right] : GetParam().ranges)
+        ranges.append(QItemSelectionRange(model.index(top, left), model.index(bottom, right)));
+    selection.select(ranges, QItemSelectionModel::Select);
+    const RowChoice choice = chosenRows(ranges, 4, GetParam().most,
+                                        [&](int row) { return selection.isRowSelected(row); });
+    EXPECT_EQ(choice.count, GetParam().count);
+    EXPECT_EQ(choice.first, GetParam().first);
+    // What the model's own, slow count gives.
+    EXPECT_EQ(choice.count, static_cast<std::size_t>(selection.selectedRows().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, ChosenRows,
+    testing::Values(
+        ChoiceCase{"Nothing", {}, 3, 0, {}},
+        ChoiceCase{"EveryRowFirstThree", {{0, 0, 9, 3}}, 3, 10, {0, 1, 2}},
+        ChoiceCase{"RangesOutOfOrder", {{7, 0, 8, 3}, {2, 0, 2, 3}}, 5, 3, {2, 7, 8}},
+        ChoiceCase{"OverlappingRanges",
+                   {{1, 0, 5, 3}, {3, 0, 7, 3}, {2, 0, 4, 3}},
+                   10,
+                   7,
+                   {1, 2, 3, 4, 5, 6, 7}},
+        ChoiceCase{"SomeColumnsOnlyAreNoRow", {{0, 0, 4, 1}, {6, 0, 6, 3}}, 10, 1, {6}},
+        ChoiceCase{
+            "ColumnsThatMakeWholeRowsTogether", {{0, 0, 2, 1}, {1, 2, 3, 3}}, 10, 2, {1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
