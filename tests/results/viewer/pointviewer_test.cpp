@@ -771,13 +771,14 @@ TEST_F(PointViewerTest, AllModulesOfAFileReplacedSinceItWasReadAreRefusedAndOffe
         << mPlatform.boxes[0].text.toStdString();
     EXPECT_EQ(mPlatform.offeredActions,
               std::vector<QString>{QString::fromUtf8("Wczytaj ponownie")});
-    // The file read again, in a window of its own that lists every point.
+    // The file read again, in a window of its own that lists every point
+    // once its index, made meanwhile, has ended.
     QTRY_VERIFY(old.isNull());
     PointViewer* fresh = mOwner.findChild<PointViewer*>();
     ASSERT_NE(fresh, nullptr);
     mViewer = fresh;
-    EXPECT_EQ(fresh->findChild<QTableView*>("pointList")->model()->rowCount(),
-              static_cast<int>(more.size()));
+    QTRY_COMPARE(fresh->findChild<QTableView*>("pointList")->model()->rowCount(),
+                 static_cast<int>(more.size()));
 }
 
 TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
