@@ -432,6 +432,10 @@ void PointViewer::drawChosen() {
     mChart->removeAllSeries();
     mCutMark = nullptr;
     const ViewBounds bounds = viewBounds(mShown);
+    // A window on show lays its axes out as soon as a series is attached:
+    // a first choice, drawn once the index lists it, must not find the
+    // ticks of an empty chart.
+    widenTicksFor(bounds);
     const auto attach = [this](QLineSeries* series, bool inLegend) {
         mChart->addSeries(series);
         series->attachAxis(mSampleAxis);
