@@ -384,8 +384,11 @@ public:
     // Reads up to `reads[i]` bytes with the i-th call of `read`, the last
     // size again for the rest (FileReader::kChunk when `reads` is empty);
     // `read` returns 0 at the end. Returns the bytes read.
+    // `joined`, when given, is told the start of each part joined, on this
+    // thread; false stops the index (IndexStopped).
     std::uint64_t run(const Read& read, const std::vector<std::size_t>& reads,
-                      std::vector<SeriesSummary>& series, std::uint64_t& nulLine) {
+                      std::vector<SeriesSummary>& series, std::uint64_t& nulLine,
+                      const std::function<bool(std::uint64_t)>& joined = {}) {
         mRead = &read;
         mReads = &reads;
         PartJoiner joiner(series);
@@ -403,8 +406,16 @@ public:
             for (;;) {
                 if (mFailure)
                     std::rethrow_exception(mFailure);
-                while (joinReady(lock, joiner))
+                while (joinReady(lock, joiner)) {
                     mTextEnded = mTextEnded || joiner.ended();
+                    if (joined) {
+                        lock.unlock();
+                        const bool goOn = joined(mJoinedStart);
+                        lock.lock();
+                        if (!goOn)
+                            throw IndexStopped();
+                    }
+                }
                 if (mReadDone && mJoined == mPosted && idle())
                     break;
                 mChanged.wait(lock);
@@ -449,6 +460,7 @@ private:
         if (done == mDone.end())
             return false;
         auto [start, part] = std::move(done->second);
+        mJoinedStart = start;
         mDone.erase(done);
         lock.unlock();
         joiner.join(std::move(part), start);
@@ -672,6 +684,7 @@ private:
     std::map<std::size_t, std::pair<std::uint64_t, PartIndex>> mDone;
     std::size_t mPosted = 0;
     std::size_t mJoined = 0;
+    std::uint64_t mJoinedStart = 0;
     std::exception_ptr mFailure;
     bool mTextEnded = false;
     bool mStop = false;
@@ -743,7 +756,8 @@ std::size_t SeriesSummary::moduleSamples() const noexcept {
 }
 
 ResultsIndex indexResultsFile(const std::string& path,
-                              const std::function<void(std::string_view)>& everyChunk) {
+                              const std::function<void(std::string_view)>& everyChunk,
+                              const IndexProgress& progress) {
     ResultsIndex index;
     index.path = path;
     FileReader file(path);
@@ -759,8 +773,11 @@ ResultsIndex indexResultsFile(const std::string& path,
         static_cast<unsigned>(std::min<std::uint64_t>({os::usableProcessors(), 8u, chunks}));
     if (workers > 1) {
         ParallelIndex parallel(workers, everyChunk);
+        std::function<bool(std::uint64_t)> joined;
+        if (progress)
+            joined = [&](std::uint64_t done) { return progress(index, done); };
         read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
-                            index.series, index.nulLine);
+                            index.series, index.nulLine, joined);
     } else {
         PartIndex whole;
         PartIndexer indexer(whole, true, 0);
@@ -776,6 +793,8 @@ ResultsIndex indexResultsFile(const std::string& path,
                 everyChunk(chunk);
             // A NUL ends the text; the checksum still takes every byte.
             streaming = streaming && stream.feed(chunk);
+            if (progress && !progress(index, read))
+                throw IndexStopped();
             if (!streaming && !everyChunk)
                 break;
         }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -74,15 +75,29 @@ public:
 // "plik wyników 'FT01.F85' zmienił się, odkąd go odczytano"
 std::string resultsChangedError(const std::string& path);
 
+// How far an index of a file has got, told on the thread that called it:
+// the index so far (its path, size and stamp, and the series found, of
+// which every one but the last is final) and the bytes of the file behind
+// it. Returning false stops the index, which then throws IndexStopped.
+using IndexProgress = std::function<bool(const ResultsIndex& soFar, std::uint64_t done)>;
+// An index stopped by its IndexProgress: no failure, nothing to tell.
+class IndexStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "index stopped"; }
+};
+
 // Reads `path` once, in chunks, and indexes every series, the chunks side
 // by side on every processor the process may use; `everyChunk`, when
 // given, sees every byte of the file in order (for a checksum), on a thread
 // of its own where there are several processors, and has seen the last
-// one when the call returns. Throws UserError "Cannot open file ..." as the
-// conversion does, ResultsChanged when the file changed while it was read,
-// and what `everyChunk` throws; no thread outlives the call.
+// one when the call returns. `progress`, when given, is told after every
+// chunk indexed; it changes nothing in the index. Throws UserError "Cannot
+// open file ..." as the conversion does, ResultsChanged when the file
+// changed while it was read, what `everyChunk` throws, and IndexStopped;
+// no thread outlives the call.
 ResultsIndex indexResultsFile(const std::string& path,
-                              const std::function<void(std::string_view)>& everyChunk = {});
+                              const std::function<void(std::string_view)>& everyChunk = {},
+                              const IndexProgress& progress = {});
 
 // The series of bytes already read, fed to the stream in pieces as a file's
 // chunks are: pieces[0] bytes first, then pieces[1] and so on, the last size

@@ -20,6 +20,8 @@ velunor_core_sources(
   seriesreader.h
   seriesvalue.cpp
   seriesvalue.h
+  sharedindex.cpp
+  sharedindex.h
   timeaxis.cpp
   timeaxis.h
 )

@@ -7,6 +7,7 @@
 #include "common/ui/wizard.h"
 #include "results/chartpainter.h"
 #include "results/seriesindex.h"
+#include "results/sharedindex.h"
 #ifdef VELUNOR_POINT_VIEWER
 #include "results/viewer/pointvieweropen.h"
 #endif
@@ -81,6 +82,11 @@ void TForm3::convert() {
     mCharts = chartShapes(result.samples);
     mResultsPath = *resultsPath;
     update();
+#ifdef VELUNOR_POINT_VIEWER
+    // The conversion read the file only to its fifth series; the viewers
+    // need all of it, indexed meanwhile without holding the window.
+    mIndex = std::make_shared<const SharedIndex>(mResultsPath);
+#endif
 
     // The module is written as documented, but a module without a sample is
     // of no use to the simulation: the user learns why.
@@ -107,8 +113,14 @@ void TForm3::FormDblClick(QPoint at) {
         return;
 #ifdef VELUNOR_POINT_VIEWER
     QPointer<QWidget>& viewer = mViewers[static_cast<std::size_t>(point - 1)];
-    if (!viewer)
-        viewer = openPointViewer(mWizard.platform, mResultsPath, point, this);
+    if (!viewer) {
+        // A file that changed since its index was made (or whose index
+        // failed) is indexed anew, as it is now; the viewers open on the
+        // old index refuse to read it further.
+        if (!mIndex || mIndex->stale())
+            mIndex = std::make_shared<const SharedIndex>(mResultsPath);
+        viewer = openPointViewer(mWizard.platform, mIndex, point, this);
+    }
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -130,6 +142,9 @@ void TForm3::hideEvent(QHideEvent* event) {
     for (const QPointer<QWidget>& viewer : mViewers)
         if (viewer)
             viewer->close();
+    // Nothing more will show the file: an index still made stops once the
+    // closed viewers are gone too.
+    mIndex.reset();
 #endif
 }
 

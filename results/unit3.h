@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class SharedIndex;
+
 namespace Ui {
 class TForm3;
 }
@@ -19,6 +21,11 @@ class TForm3;
 // file, writes "transit.mod" from "pusty.mod" beside it and then shows the
 // four point charts on every paint. A double-click on a chart opens the
 // point viewer of that point, owned by this window.
+//
+// Once the module is written, the whole results file is indexed on a
+// thread of its own, for the viewers: each of them is handed that one
+// index, and opens at once, also while it is still made. The index goes
+// with the window's viewers, stopped and joined when nothing holds it.
 class TForm3 final : public StepWindow {
     Q_OBJECT
 public:
@@ -29,6 +36,9 @@ public:
     int paintCount() const noexcept { return mPaintCount; }
     // True once a conversion has succeeded and its charts are shown.
     bool hasCharts() const noexcept { return !mCharts.empty(); }
+    // The index the next viewer is handed; null before a conversion and
+    // once the window is hidden.
+    const std::shared_ptr<const SharedIndex>& resultsIndex() const noexcept { return mIndex; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,7 +65,8 @@ private:
     std::unique_ptr<Ui::TForm3> mUi;
     int mPaintCount = 0;
     std::vector<ChartShape> mCharts;
-    // The results file the charts come from, for the viewers.
+    // The results file the charts come from, for the viewers, and its index.
     std::string mResultsPath;
+    std::shared_ptr<const SharedIndex> mIndex;
     std::array<QPointer<QWidget>, kPointCount> mViewers;
 };

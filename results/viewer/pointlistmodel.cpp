@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -24,14 +25,28 @@ QPixmap blankMark() {
 
 } // namespace
 
-PointListModel::PointListModel(const ResultsIndex& index, QObject* parent)
+PointListModel::PointListModel(const SharedIndex& index, QObject* parent)
     : QAbstractTableModel(parent)
     , mIndex(index)
     , mFaultIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
     , mBlank(blankMark()) {}
 
+void PointListModel::grow(std::size_t settled) {
+    const int rows =
+        static_cast<int>(std::min<std::size_t>(settled, std::numeric_limits<int>::max()));
+    if (rows <= mRows)
+        return;
+    beginInsertRows({}, mRows, rows - 1);
+    mRows = rows;
+    endInsertRows();
+}
+
+SeriesSummary PointListModel::summaryOf(int row) const {
+    return mIndex.summary(row + 1).value_or(SeriesSummary{});
+}
+
 int PointListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(mIndex.series.size());
+    return parent.isValid() ? 0 : mRows;
 }
 
 int PointListModel::columnCount(const QModelIndex& parent) const {
@@ -41,8 +56,8 @@ int PointListModel::columnCount(const QModelIndex& parent) const {
 QVariant PointListModel::data(const QModelIndex& at, int role) const {
     if (!at.isValid())
         return {};
-    const auto row = static_cast<std::size_t>(at.row());
-    const bool faulty = mIndex.series[row].notInteger;
+    const SeriesSummary summary = summaryOf(at.row());
+    const bool faulty = summary.notInteger;
     if (role == Qt::TextAlignmentRole && at.column() > 0)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     // Every name has the room of a mark, so that the names line up: the
@@ -57,8 +72,7 @@ QVariant PointListModel::data(const QModelIndex& at, int role) const {
         return fromCore(faultNote(at.row() + 1));
     if (role != Qt::DisplayRole)
         return {};
-    return fromCore(
-        pointListCells(at.row() + 1, mIndex.series[row])[static_cast<std::size_t>(at.column())]);
+    return fromCore(pointListCells(at.row() + 1, summary)[static_cast<std::size_t>(at.column())]);
 }
 
 QVariant PointListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -69,13 +83,13 @@ QVariant PointListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 std::string PointListModel::faultNote(int point) const {
-    if (!mIndex.series[static_cast<std::size_t>(point - 1)].notInteger)
+    if (!summaryOf(point - 1).notInteger)
         return {};
     auto known = mFaults.find(point);
     if (known == mFaults.end()) {
         std::string note;
         try {
-            if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+            if (const std::optional<ValueFault> fault = mIndex.valueFault(point))
                 note = moduleFaultRefusal(point, *fault);
         } catch (const UserError& error) {
             note = moduleFaultRefusal(point, "jedna z jego wartości nie jest liczbą całkowitą (" +
@@ -98,8 +112,10 @@ std::array<int, PointListModel::kColumnCount> PointListModel::longestRows() cons
     std::array<int, kColumnCount> longest{};
     longest[0] = std::max(0, rowCount({}) - 1);
     std::array<std::size_t, kColumnCount> length{};
-    for (std::size_t row = 0; row < mIndex.series.size(); ++row) {
-        const SeriesSummary& summary = mIndex.series[row];
+    std::size_t row = 0;
+    mIndex.eachSettled([&](const SeriesSummary& summary) {
+        if (row >= static_cast<std::size_t>(mRows))
+            return;
         const std::array<std::size_t, kColumnCount - 1> sizes{
             digits(static_cast<std::int64_t>(summary.samples)),
             summary.samples == 0 ? 0 : digits(summary.lowest),
@@ -109,7 +125,8 @@ std::array<int, PointListModel::kColumnCount> PointListModel::longestRows() cons
                 length[column] = sizes[column - 1];
                 longest[column] = static_cast<int>(row);
             }
-    }
+        ++row;
+    });
     return longest;
 }
 
@@ -131,4 +148,35 @@ void PointListModel::setLooks(const std::vector<std::pair<int, QPen>>& looks) {
     for (const auto* changed : {&marks, &mLooks})
         for (const auto& [point, mark] : *changed)
             emit dataChanged(index(point - 1, 0), index(point - 1, 0), {Qt::DecorationRole});
+}
+
+RowChoice chosenRows(const QItemSelection& selection, int columns, std::size_t most,
+                     const std::function<bool(int row)>& isRowSelected) {
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid())
+            continue;
+        if (range.left() == 0 && range.right() == columns - 1) {
+            spans.emplace_back(range.top(), range.bottom());
+            continue;
+        }
+        // Not a whole row: a row only the program's own calls choose in
+        // part, so looked at one by one.
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (isRowSelected(row))
+                spans.emplace_back(row, row);
+    }
+    std::sort(spans.begin(), spans.end());
+    RowChoice choice;
+    int next = 0; // the first row no span so far has taken
+    for (auto [top, bottom] : spans) {
+        top = std::max(top, next);
+        if (top > bottom)
+            continue;
+        choice.count += static_cast<std::size_t>(bottom - top) + 1;
+        for (int row = top; row <= bottom && choice.first.size() < most; ++row)
+            choice.first.push_back(row);
+        next = bottom + 1;
+    }
+    return choice;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "results/seriesindex.h"
+#include "results/sharedindex.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QItemSelection>
 #include <QPen>
 #include <QPixmap>
 #include <QSize>
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,14 +19,19 @@
 
 // Every point of a results file, one row each: what the core says of it
 // (name, samples, lowest, highest), the sign of a value no module takes,
-// and the look of each point on show.
+// and the look of each point on show. The rows are the series the index
+// has settled so far (grow), all of them once it has ended.
 class PointListModel final : public QAbstractTableModel {
 public:
     static constexpr int kColumnCount = 4;
     static constexpr QSize kMarkSize{24, 12};
 
-    // `index` outlives the model.
-    PointListModel(const ResultsIndex& index, QObject* parent);
+    // `index` outlives the model. No row until the first grow().
+    PointListModel(const SharedIndex& index, QObject* parent);
+
+    // The rows up to `settled` (the index's count of final series), added
+    // at the end.
+    void grow(std::size_t settled);
 
     int rowCount(const QModelIndex& parent) const override;
     int columnCount(const QModelIndex& parent) const override;
@@ -41,9 +49,26 @@ public:
     void setLooks(const std::vector<std::pair<int, QPen>>& looks);
 
 private:
-    const ResultsIndex& mIndex;
+    SeriesSummary summaryOf(int row) const;
+
+    const SharedIndex& mIndex;
+    int mRows = 0;
     const QIcon mFaultIcon;
     mutable std::map<int, std::string> mFaults;
     std::map<int, QPixmap> mLooks;
     const QPixmap mBlank;
 };
+
+// What a selection of whole rows chooses: how many rows, and the first
+// `most` of them in order. Read from the selection's ranges, so that a
+// choice of a million rows costs no more than one of a few (the model's
+// own selectedRows() looks at every cell of every row and keeps each).
+// A range of some columns only counts where the rows' other columns are
+// chosen too (isRowSelected).
+struct RowChoice {
+    std::size_t count = 0;
+    std::vector<int> first;
+    friend bool operator==(const RowChoice&, const RowChoice&) = default;
+};
+RowChoice chosenRows(const QItemSelection& selection, int columns, std::size_t most,
+                     const std::function<bool(int row)>& isRowSelected);

@@ -35,6 +35,7 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMetaObject>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
@@ -98,17 +99,29 @@ std::vector<int> firstPoints(int last) {
 
 PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
                             QWidget* owner) {
-    ResultsIndex index = indexResultsFile(resultsPath);
-    if (index.series.empty())
-        throw UserError(kNoSeriesError);
+    // A file that cannot be opened is told at once, before any window; the
+    // rest of what can fail comes with the index.
+    const FileReader opened(resultsPath);
+    return new PointViewer(platform, std::make_shared<const SharedIndex>(resultsPath), point,
+                           owner);
+}
+
+PointViewer* newPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                            QWidget* owner) {
+    const FileReader opened(index->path());
     return new PointViewer(platform, std::move(index), point, owner);
 }
 
 PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner)
+    : PointViewer(platform, std::make_shared<const SharedIndex>(std::move(index)), point, owner) {}
+
+PointViewer::PointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                         QWidget* owner)
     : QWidget(owner, Qt::Window)
     , mPlatform(platform)
-    , mIndex(std::move(index))
+    , mShared(std::move(index))
     , mPoint(point) {
+    mIndex.path = mShared->path();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("PointViewer");
     buildChart();
@@ -117,14 +130,77 @@ PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWid
     layOut(top, bottom);
     loadStep();
     resize(1100, 620);
-    fitList();
-    showPoints({mPoint});
+    // Told on the index's thread; taken in on this one, one call queued at
+    // a time (each takes in all there is).
+    mListening = mShared->listen([this] {
+        if (!mFollowQueued.exchange(true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    mFollowQueued = false;
+                    followIndex();
+                },
+                Qt::QueuedConnection);
+    });
+    followIndex();
 }
 
+// No call from the index's thread outlives the token; one queued already
+// goes with the window.
 PointViewer::~PointViewer() {
+    mListening.reset();
     // The field loses the focus as the window's widgets go, after this
     // window's own part has gone: its text is no step to take then.
     mStepField->disconnect(this);
+}
+
+void PointViewer::followIndex() {
+    if (mIndexEnded)
+        return;
+    const SharedIndex::State state = mShared->state();
+    const bool firstRows = mListModel->rowCount({}) == 0 && state.settled > 0;
+    mListModel->grow(state.settled);
+    if (state.finished) {
+        mIndexEnded = true;
+        mComplete = state.complete;
+        if (mComplete) {
+            mIndex.size = mComplete->size;
+            mIndex.stamp = mComplete->stamp;
+            mIndex.nulLine = mComplete->nulLine;
+        }
+        mIndexNote->hide();
+    } else {
+        mIndexNote->setText(
+            QString::fromUtf8("Indeksowanie pliku wyników… %1 %").arg(state.percent()));
+        mIndexNote->show();
+    }
+    mSaveAll->setEnabled(mComplete != nullptr);
+    // Its start time is the last write of the file indexed whole.
+    mSaveComtrade->setEnabled(mComplete != nullptr);
+    if (firstRows || state.finished)
+        fitList();
+    guarded(mPlatform, [&] {
+        if (mAwaitingPoint && (mListModel->rowCount({}) >= mPoint || state.finished)) {
+            mAwaitingPoint = false;
+            showPoints({mPoint});
+        } else if (state.finished) {
+            // The note under the chart learns of a NUL, the buttons of the
+            // whole index.
+            drawChosen();
+        }
+    });
+    mSaveModule->setEnabled(mShown.size() == 1 && mComplete);
+    // Told once the window is on show, not from its constructor.
+    if (state.finished && (!mComplete || mComplete->series.empty())) {
+        const std::string failure = mComplete ? std::string(kNoSeriesError) : state.failure;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] {
+                showErrorBox(mPlatform, failure);
+                close();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void PointViewer::buildChart() {
@@ -186,7 +262,7 @@ void PointViewer::buildChart() {
 }
 
 void PointViewer::buildList() {
-    mListModel = new PointListModel(mIndex, this);
+    mListModel = new PointListModel(*mShared, this);
     mList = new QTableView(this);
     mList->setObjectName("pointList");
     mList->setModel(mListModel);
@@ -200,6 +276,9 @@ void PointViewer::buildList() {
     mList->setWordWrap(false);
     mList->setIconSize(PointListModel::kMarkSize);
     mList->setTextElideMode(Qt::ElideRight);
+    mIndexNote = new QLabel(this);
+    mIndexNote->setObjectName("indexNote");
+    mIndexNote->hide();
     connect(mList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         guarded(mPlatform, [this] {
             // A point that cannot be read (the file changed) leaves the list
@@ -225,7 +304,7 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     mShowFour = new QCheckBox(QString::fromUtf8("Pokaż punkty 1–4"), this);
     mShowFour->setObjectName("showAllPoints");
     connect(mShowFour, &QCheckBox::toggled, this, [this](bool four) {
-        showPoints(four ? firstPoints(std::min(kPointCount, static_cast<int>(mIndex.series.size())))
+        showPoints(four ? firstPoints(std::min(kPointCount, mListModel->rowCount({})))
                         : std::vector<int>{mPoint});
     });
     auto* whole = new QPushButton(QString::fromUtf8("Cały przebieg"), this);
@@ -259,13 +338,15 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(mSaveModule);
-    bottom->addWidget(button("saveAllModules", "Zapisz moduły wszystkich punktów…",
-                             &PointViewer::saveAllModules));
+    mSaveAll =
+        button("saveAllModules", "Zapisz moduły wszystkich punktów…", &PointViewer::saveAllModules);
+    bottom->addWidget(mSaveAll);
     bottom->addStretch();
     bottom->addWidget(button("exportPng", "Zapisz &PNG…", &PointViewer::exportPng));
     bottom->addWidget(button("exportSvg", "Zapisz &SVG…", &PointViewer::exportSvg));
     bottom->addWidget(button("exportCsv", "Zapisz &CSV…", &PointViewer::exportCsv));
-    bottom->addWidget(button("exportComtrade", "Zapisz COM&TRADE…", &PointViewer::exportComtrade));
+    mSaveComtrade = button("exportComtrade", "Zapisz COM&TRADE…", &PointViewer::exportComtrade);
+    bottom->addWidget(mSaveComtrade);
     bottom->addWidget(close);
 
     mStepField = new QLineEdit(this);
@@ -318,8 +399,14 @@ void PointViewer::layOut(QLayout* top, QLayout* bottom) {
     chartColumn->addWidget(mView, 1);
     chartColumn->addWidget(mCursorLabel);
     chartColumn->addWidget(mNoteLabel);
+    // The note of the index stands under the list while it is made.
+    auto* listSide = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(listSide);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(mList, 1);
+    listColumn->addWidget(mIndexNote);
     auto* split = new QSplitter(this);
-    split->addWidget(mList);
+    split->addWidget(listSide);
     split->addWidget(chartSide);
     split->setStretchFactor(1, 1);
     split->setSizes({300, 800});
@@ -365,18 +452,19 @@ void PointViewer::showPoints(const std::vector<int>& points) {
 const SampleRow& PointViewer::samplesOf(int point) {
     auto found = mRead.find(point);
     if (found == mRead.end())
-        found = mRead.emplace(point, readIndexedSeries(mIndex, point)).first;
+        found = mRead.emplace(point, mShared->readSeries(point)).first;
     return found->second;
 }
 
 void PointViewer::drawChosen() {
+    const QItemSelectionModel& selection = *mList->selectionModel();
+    const RowChoice choice =
+        chosenRows(selection.selection(), PointListModel::kColumnCount, kMostShownTogether,
+                   [&](int row) { return selection.isRowSelected(row, {}); });
     std::vector<int> points;
-    for (const QModelIndex& row : mList->selectionModel()->selectedRows())
-        points.push_back(row.row() + 1);
-    std::sort(points.begin(), points.end());
-    const std::size_t chosen = points.size();
-    if (points.size() > kMostShownTogether)
-        points.resize(kMostShownTogether);
+    for (int row : choice.first)
+        points.push_back(row + 1);
+    const std::size_t chosen = choice.count;
     if (points == shownPoints() && !mShown.empty()) {
         mNoteLabel->setText(noteText(chosen));
         return;
@@ -388,12 +476,16 @@ void PointViewer::drawChosen() {
 
     const QSignalBlocker quiet(mShowFour);
     mShowFour->setChecked(points.size() > 1 && points == firstPoints(kPointCount));
-    mSaveModule->setEnabled(mShown.size() == 1);
+    mSaveModule->setEnabled(mShown.size() == 1 && mComplete);
 
     mLines.clear();
     mChart->removeAllSeries();
     mCutMark = nullptr;
     const ViewBounds bounds = viewBounds(mShown);
+    // A window on show lays its axes out as soon as a series is attached:
+    // a first choice, drawn once the index lists it, must not find the
+    // ticks of an empty chart.
+    widenTicksFor(bounds);
     const auto attach = [this](QLineSeries* series, bool inLegend) {
         mChart->addSeries(series);
         series->attachAxis(mSampleAxis);
@@ -590,7 +682,7 @@ void PointViewer::fitList() {
     const int scrollBar = mList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mList);
     const int listWidth = total + frame + scrollBar + 2;
     // Before the first showing the splitter has no width yet: the window's.
-    if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget())) {
+    if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget()->parentWidget())) {
         const int all = (split->isVisible() ? split->width() : width()) - split->handleWidth();
         split->setSizes({listWidth, std::max(all - listWidth, 1)});
     }
@@ -646,13 +738,14 @@ void PointViewer::exportCsv() {
 }
 
 void PointViewer::saveModule() {
-    if (mShown.size() != 1)
+    if (mShown.size() != 1 || !mComplete)
         return;
+    const ResultsIndex& index = *mComplete;
     const int point = mShown.front().point;
     // A value no module takes refuses the module before the file is asked
     // for.
-    if (mIndex.series[static_cast<std::size_t>(point - 1)].notInteger) {
-        if (const std::optional<ValueFault> fault = valueFault(mIndex, point))
+    if (index.series[static_cast<std::size_t>(point - 1)].notInteger) {
+        if (const std::optional<ValueFault> fault = valueFault(index, point))
             throw UserError(moduleFaultRefusal(point, *fault));
     }
     const std::optional<QString> chosen =
@@ -665,13 +758,15 @@ void PointViewer::saveModule() {
     // The dialog asked before overwriting, but not whether the file is one
     // the module is made from: the core refuses that.
     const ConversionResult result =
-        writePointModule(mIndex, point, besideResults(kTemplateFileName), modulePath);
+        writePointModule(index, point, besideResults(kTemplateFileName), modulePath);
     const std::string told = pointModuleSavedText(
-        result, mIndex.series[static_cast<std::size_t>(point - 1)].samples, modulePath);
+        result, index.series[static_cast<std::size_t>(point - 1)].samples, modulePath);
     mPlatform.informationBox(this, fromCore(told + "."), QString::fromUtf8("Moduł"));
 }
 
 void PointViewer::saveAllModules() {
+    if (!mComplete)
+        return;
     const std::optional<QString> folder = mPlatform.folderName(
         this, QString::fromUtf8("Folder na moduły wszystkich punktów"), fromCore(resultsFolder()));
     if (!folder)
@@ -683,7 +778,7 @@ void PointViewer::saveAllModules() {
     // and takes "Przerwij" or Esc, nothing else.
     QProgressDialog progress(QString::fromUtf8("Zapisywanie modułów wszystkich punktów…"),
                              QString::fromUtf8("Przerwij"), 0,
-                             static_cast<int>(mIndex.series.size()), this);
+                             static_cast<int>(mComplete->series.size()), this);
     progress.setWindowTitle(QString::fromUtf8(kAllModulesTitle));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
@@ -812,7 +907,7 @@ void PointViewer::exportComtrade() {
                         "[s]\u201d albo zadeklaruj w szablonie " +
                         std::string(kTemplateFileName) +
                         " 'DATA dtc {dflt: ...}'; niczego nie zapisano");
-    if (mShown.empty())
+    if (mShown.empty() || !mComplete)
         return;
     std::vector<ComtradeSeries> channels;
     for (const ShownSeries& series : mShown)

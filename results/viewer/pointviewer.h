@@ -2,6 +2,7 @@
 
 #include "results/pointview.h"
 #include "results/seriesindex.h"
+#include "results/sharedindex.h"
 #include "results/timeaxis.h"
 #include "results/viewer/chartexport.h"
 
@@ -9,7 +10,9 @@
 #include <QMargins>
 #include <QWidget>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,13 +59,23 @@ class QValueAxis;
 // window is not blocked by its owner's modal loop, and it goes when its
 // owner is destroyed. It opens over its owner and deletes itself when
 // closed.
+//
+// The window opens while its index is still being made: the list fills as
+// the index settles the series, a note under it says how far it got, and
+// `point` is shown once it is listed. The module buttons wait for the whole
+// index. An index that fails (the file changed while it was read) is told
+// in the error box and closes the window; one that finds no series too.
 class PointViewer final : public QWidget {
     Q_OBJECT
 public:
+    PointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                QWidget* owner);
+    // Of an index made already.
     PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner);
     ~PointViewer() override;
 
     int point() const noexcept { return mPoint; }
+    const SharedIndex& sharedIndex() const noexcept { return *mShared; }
     // Points on show, in the list's order.
     std::vector<int> shownPoints() const;
     // Shows `points` (counted from 1), as choosing them in the list does.
@@ -79,6 +92,9 @@ protected:
 private:
     void buildChart();
     void buildList();
+    // Takes in what the index has settled since the last call: rows, the
+    // note, and at its end the whole index.
+    void followIndex();
     // The row above the chart and the row of buttons below it.
     std::pair<QLayout*, QLayout*> buildControls();
     void layOut(QLayout* top, QLayout* bottom);
@@ -144,8 +160,19 @@ private:
     std::string besideResults(const std::string& name) const;
 
     Platform& mPlatform;
-    const ResultsIndex mIndex;
+    const std::shared_ptr<const SharedIndex> mShared;
+    // Of the whole index, for the module buttons; null until it has ended.
+    std::shared_ptr<const ResultsIndex> mComplete;
+    // The file's path, and once the index has ended its size, stamp and
+    // NUL line; its series stay in the shared index, not copied here.
+    ResultsIndex mIndex;
     const int mPoint;
+    // `mPoint` is to be shown once the index lists it.
+    bool mAwaitingPoint = true;
+    bool mIndexEnded = false;
+    std::unique_ptr<SharedIndex::Listening> mListening;
+    // A followIndex() is queued already.
+    std::atomic<bool> mFollowQueued = false;
     std::map<int, SampleRow> mRead;
     QItemSelection mDrawnChoice;
     Shown mShown;
@@ -162,6 +189,9 @@ private:
     QTableView* mList = nullptr;
     QCheckBox* mShowFour = nullptr;
     QPushButton* mSaveModule = nullptr;
+    QPushButton* mSaveAll = nullptr;
+    QPushButton* mSaveComtrade = nullptr;
+    QLabel* mIndexNote = nullptr;
     PointChartView* mView = nullptr;
     QChart* mChart = nullptr;
     QValueAxis* mSampleAxis = nullptr;
@@ -178,8 +208,12 @@ private:
     QLabel* mNoteLabel = nullptr;
 };
 
-// A new viewer of the results file `resultsPath`, indexed first, showing
-// `point`. Throws UserError for a file that cannot be read or holds no
-// series.
+// A new viewer of the results file `resultsPath`, showing `point`, with an
+// index of its own started. Throws UserError "Cannot open file ..." for a
+// file that cannot be opened.
 PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, int point,
+                            QWidget* owner);
+// A new viewer of the file `index` is (being) made of. Throws UserError
+// "Cannot open file ..." for a file that cannot be opened.
+PointViewer* newPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                             QWidget* owner);

@@ -2,10 +2,12 @@
 
 #include <QtPlugin>
 
+#include <memory>
 #include <string>
 
 class Platform;
 class QWidget;
+class SharedIndex;
 
 // What the viewer's plugin offers the program: new viewers. The plugin
 // holds Qt Charts and Qt SVG, which the program loads only when the first
@@ -20,10 +22,12 @@ public:
     };
 
     virtual ~PointViewerFactory() = default;
-    // As newPointViewer (pointviewer.h) makes it.
-    virtual Opened open(Platform& platform, const std::string& resultsPath, int point,
+    // As newPointViewer (pointviewer.h) makes it. The plugin holds a copy
+    // of the core of its own: `index` is made and owned by the program's,
+    // and both copies are built from the same sources.
+    virtual Opened open(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                         QWidget* owner) = 0;
 };
 
-#define VELUNOR_POINT_VIEWER_FACTORY_IID "org.velunor.PointViewerFactory/1"
+#define VELUNOR_POINT_VIEWER_FACTORY_IID "org.velunor.PointViewerFactory/2"
 Q_DECLARE_INTERFACE(PointViewerFactory, VELUNOR_POINT_VIEWER_FACTORY_IID)

@@ -1,7 +1,7 @@
 #include "results/viewer/pointviewer.h"
 #include "results/viewer/pointvieweropen.h"
 
-QWidget* openPointViewer(Platform& platform, const std::string& resultsPath, int point,
+QWidget* openPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                          QWidget* owner) {
-    return newPointViewer(platform, resultsPath, point, owner);
+    return newPointViewer(platform, std::move(index), point, owner);
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QPluginLoader>
 
+#include <utility>
+
 namespace {
 
 // The plugin stays loaded until the program ends: the viewers it made may
@@ -27,9 +29,9 @@ PointViewerFactory& loadPlugin() {
 
 } // namespace
 
-QWidget* openPointViewer(Platform& platform, const std::string& resultsPath, int point,
+QWidget* openPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                          QWidget* owner) {
-    PointViewerFactory::Opened opened = loadPlugin().open(platform, resultsPath, point, owner);
+    PointViewerFactory::Opened opened = loadPlugin().open(platform, std::move(index), point, owner);
     if (!opened.viewer)
         throw UserError(opened.error);
     return opened.viewer;

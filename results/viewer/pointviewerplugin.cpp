@@ -3,12 +3,13 @@
 #include "results/viewer/pointviewer.h"
 
 #include <exception>
+#include <utility>
 
 PointViewerFactory::Opened PointViewerPlugin::open(Platform& platform,
-                                                   const std::string& resultsPath, int point,
-                                                   QWidget* owner) {
+                                                   std::shared_ptr<const SharedIndex> index,
+                                                   int point, QWidget* owner) {
     try {
-        return {newPointViewer(platform, resultsPath, point, owner), {}};
+        return {newPointViewer(platform, std::move(index), point, owner), {}};
     } catch (const std::exception& failure) {
         return {nullptr, failure.what()};
     }

@@ -11,6 +11,6 @@ class PointViewerPlugin final : public QObject, public PointViewerFactory {
     Q_PLUGIN_METADATA(IID VELUNOR_POINT_VIEWER_FACTORY_IID)
     Q_INTERFACES(PointViewerFactory)
 public:
-    Opened open(Platform& platform, const std::string& resultsPath, int point,
+    Opened open(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                 QWidget* owner) override;
 };

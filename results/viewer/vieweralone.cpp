@@ -1,14 +1,24 @@
 #include "common/ui/errorbox.h"
+#include "results/sharedindex.h"
 #include "results/viewer/pointvieweropen.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <memory>
+
 int runPointViewerAlone(Platform& platform, const std::string& resultsPath) {
+    // The window comes first, the index on a thread of its own; the index
+    // goes (stopped and joined) when the viewer closed and the loop ended.
+    const auto index = std::make_shared<const SharedIndex>(resultsPath);
     QWidget* viewer = nullptr;
-    guarded(platform, [&] { viewer = openPointViewer(platform, resultsPath, 1, nullptr); });
+    guarded(platform, [&] { viewer = openPointViewer(platform, index, 1, nullptr); });
     if (!viewer)
         return 1;
     viewer->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    const SharedIndex::State state = index->state();
+    if (state.finished && (!state.complete || state.complete->series.empty()))
+        return 1;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "results/unit3.h"
 
 #include "common/ui/wizard.h"
+#include "results/sharedindex.h"
 #include "results/viewer/pointviewer.h"
 #include "tests/support/child.h"
 #include "tests/support/fakeplatform.h"
@@ -246,6 +247,9 @@ TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
     ASSERT_EQ(viewers.size(), 1);
     QPointer<PointViewer> viewer = viewers.front();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    // The viewer opens at once and shows its point once the index, made on
+    // a thread of its own, lists it.
+    ASSERT_TRUE(waitFor([&] { return viewer->shownPoints() == std::vector<int>{2}; }));
     EXPECT_TRUE(viewer->isWindow());
     EXPECT_EQ(viewer->windowTitle(), QString::fromUtf8("Punkt nr 2 – FT01.F85"));
     int pointSeries = 0;
@@ -263,6 +267,40 @@ TEST_F(Form3Test, ADoubleClickOnAChartOpensItsViewerAndChangesNoPixel) {
     mForm->hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viewer.isNull());
+}
+
+TEST_F(Form3Test, EveryViewerOfTheFileIsHandedTheOneIndexMadeAfterTheModule) {
+    writeFileBytes(path("pusty.mod"), templateText(19));
+    writeFileBytes(path("FT01.F85"), twoPointResults());
+    mPlatform.openAnswers.push_back(qpath("FT01.F85"));
+    showAndConvert();
+    ASSERT_TRUE(mPlatform.boxes.empty()) << mPlatform.boxes[0].text.toStdString();
+    // Started once the module is written, before any double-click.
+    const std::shared_ptr<const SharedIndex> index = mForm->resultsIndex();
+    ASSERT_NE(index, nullptr);
+
+    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {100, 100});
+    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {300, 100});
+    const QList<PointViewer*> viewers = mForm->findChildren<PointViewer*>();
+    ASSERT_EQ(viewers.size(), 2);
+    for (PointViewer* viewer : viewers)
+        EXPECT_EQ(&viewer->sharedIndex(), index.get());
+
+    // Another run's file under the same name: the next viewer gets an index
+    // of the file as it is now, the open ones keep theirs.
+    ASSERT_TRUE(index->finished().complete);
+    writeFileBytes(path("FT01.F85"), twoPointResults() + twoPointResults());
+    QPointer<PointViewer> first = viewers[viewers[0]->point() == 1 ? 0 : 1];
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first.isNull());
+    QTest::mouseDClick(mForm.get(), Qt::LeftButton, Qt::NoModifier, {100, 100});
+    EXPECT_NE(mForm->resultsIndex(), index);
+    EXPECT_EQ(mForm->resultsIndex()->finished().settled, 4u);
+
+    // Hidden, the window holds no index.
+    mForm->hide();
+    EXPECT_EQ(mForm->resultsIndex(), nullptr);
 }
 
 // The module is written as documented, and the user learns why it holds no

@@ -1,5 +1,6 @@
 #include "results/viewer/pointviewer.h"
 
+#include "results/viewer/pointlistmodel.h"
 #include "results/viewer/serieslegend.h"
 
 #include "common/ui/corebytes.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -32,14 +34,19 @@
 #include <functional>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -774,13 +781,14 @@ TEST_F(PointViewerTest, AllModulesOfAFileReplacedSinceItWasReadAreRefusedAndOffe
         << mPlatform.boxes[0].text.toStdString();
     EXPECT_EQ(mPlatform.offeredActions,
               std::vector<QString>{QString::fromUtf8("Wczytaj ponownie")});
-    // The file read again, in a window of its own that lists every point.
+    // The file read again, in a window of its own that lists every point
+    // once its index, made meanwhile, has ended.
     QTRY_VERIFY(old.isNull());
     PointViewer* fresh = mOwner.findChild<PointViewer*>();
     ASSERT_NE(fresh, nullptr);
     mViewer = fresh;
-    EXPECT_EQ(fresh->findChild<QTableView*>("pointList")->model()->rowCount(),
-              static_cast<int>(more.size()));
+    QTRY_COMPARE(fresh->findChild<QTableView*>("pointList")->model()->rowCount(),
+                 static_cast<int>(more.size()));
 }
 
 TEST_F(PointViewerTest, AllModulesGoIntoTheChosenFolderWithTheirRecord) {
@@ -1064,5 +1072,189 @@ TEST_F(PointViewerTest, APointWithoutAModuleSaysWhyBeforeAnyDialog) {
     EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Error);
     EXPECT_TRUE(mPlatform.boxes[0].text.startsWith(why)) << mPlatform.boxes[0].text.toStdString();
 }
+
+// A door the index's thread waits at until the test opens it.
+class Gate {
+public:
+    void open() {
+        {
+            const std::lock_guard lock(mMutex);
+            mOpen = true;
+        }
+        mChanged.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] { return mOpen; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mOpen = false;
+};
+
+class ViewerWhileIndexing : public PointViewerTest {
+protected:
+    PointViewer& openOn(std::shared_ptr<const SharedIndex> index, int point) {
+        mViewer = new PointViewer(mPlatform, std::move(index), point, &mOwner);
+        mViewer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mViewer));
+        return *mViewer;
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+    bool enabled(const char* name) const {
+        return mViewer->findChild<QPushButton*>(name)->isEnabled();
+    }
+    QLabel& indexNote() const { return *mViewer->findChild<QLabel*>("indexNote"); }
+};
+
+TEST_F(ViewerWhileIndexing, OpensFirstAndListsTheSeriesAsTheIndexSettlesThem) {
+    const ResultsIndex whole = indexResultsFile(path("FT01.F85"));
+    Gate started;
+    Gate ends;
+    // Two series final and a third open at 37 % of the file, then the rest
+    // once the test says so.
+    auto index = std::make_shared<const SharedIndex>(
+        path("FT01.F85"), [&](const std::string&, const IndexProgress& progress) {
+            started.pass();
+            ResultsIndex soFar = whole;
+            soFar.series.resize(3);
+            progress(soFar, (whole.size * 37 + 99) / 100);
+            ends.pass();
+            return whole;
+        });
+    openOn(index, 2);
+    // Nothing listed yet, and nothing chosen: the window is on show all the
+    // same.
+    EXPECT_EQ(list().model()->rowCount(), 0);
+    EXPECT_TRUE(mViewer->shownPoints().empty());
+
+    started.open();
+    ASSERT_TRUE(waitFor([&] { return list().model()->rowCount() == 2; }));
+    EXPECT_TRUE(indexNote().isVisible());
+    EXPECT_EQ(indexNote().text(), QString::fromUtf8("Indeksowanie pliku wyników… 37 %"));
+    // The point asked for is shown as soon as it is listed; a module waits
+    // for the whole index.
+    EXPECT_EQ(mViewer->shownPoints(), std::vector<int>{2});
+    EXPECT_EQ(pointSeries().front()->count(), 300);
+    EXPECT_FALSE(enabled("saveModule"));
+    EXPECT_FALSE(enabled("saveAllModules"));
+
+    ends.open();
+    ASSERT_TRUE(waitFor([&] { return list().model()->rowCount() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return !indexNote().isVisible(); }));
+    EXPECT_EQ(mViewer->shownPoints(), std::vector<int>{2});
+    EXPECT_TRUE(enabled("saveModule"));
+    EXPECT_TRUE(enabled("saveAllModules"));
+    EXPECT_EQ(list().model()->data(list().model()->index(4, 1)).toString(), "10");
+    EXPECT_TRUE(mPlatform.boxes.empty());
+}
+
+TEST_F(ViewerWhileIndexing, ClosedWhileIndexingStopsTheIndexAndJoinsIt) {
+    std::atomic<bool> running = false;
+    std::atomic<bool> stopped = false;
+    auto index = std::make_shared<const SharedIndex>(
+        path("FT01.F85"), [&](const std::string&, const IndexProgress& progress) {
+            ResultsIndex soFar = indexResultsFile(path("FT01.F85"));
+            soFar.series.resize(2);
+            running = true;
+            // The index's loop: on until it is told to stop.
+            while (progress(soFar, soFar.size / 2))
+                std::this_thread::yield();
+            stopped = true;
+            throw IndexStopped();
+            return soFar;
+        });
+    const std::weak_ptr<const SharedIndex> held = index;
+    openOn(std::move(index), 1);
+    ASSERT_TRUE(waitFor([&] { return running && list().model()->rowCount() == 1; }));
+
+    QPointer<PointViewer> viewer = mViewer;
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(viewer.isNull());
+    // The viewer held the index alone: it went with it, its thread ended.
+    EXPECT_TRUE(held.expired());
+    EXPECT_TRUE(stopped);
+    // Calls the index's thread queued before it ended go with the window.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mPlatform.boxes.empty());
+}
+
+TEST_F(ViewerWhileIndexing, AFileChangedWhileItIsIndexedIsRefusedAndTheWindowCloses) {
+    auto index = std::make_shared<const SharedIndex>(
+        path("FT01.F85"), [&](const std::string& file, const IndexProgress& progress) {
+            bool first = true;
+            return indexResultsFile(file, {}, [&](const ResultsIndex& soFar, std::uint64_t done) {
+                if (first)
+                    writeFileBytes(path("FT01.F85"), resultsText({SampleRow{1, 2}}));
+                first = false;
+                return progress(soFar, done);
+            });
+        });
+    // Shown, but not waited for: the window may go meanwhile.
+    QPointer<PointViewer> viewer = new PointViewer(mPlatform, index, 1, &mOwner);
+    viewer->show();
+    ASSERT_TRUE(waitFor([&] { return viewer.isNull(); }));
+    // A series listed before the change is refused too, when it is read;
+    // the index's end closes the window.
+    ASSERT_FALSE(mPlatform.boxes.empty());
+    for (const FakePlatform::Box& box : mPlatform.boxes) {
+        EXPECT_EQ(box.kind, FakePlatform::Box::Error);
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8("zmienił się"))) << box.text.toStdString();
+    }
+    EXPECT_TRUE(mPlatform.boxes.back().text.startsWith(
+        fromCore("plik wyników '" + path("FT01.F85") + "' zmienił się w czasie odczytu")))
+        << mPlatform.boxes.back().text.toStdString();
+}
+
+// Rows of a list of 10 with 4 columns chosen by ranges, as a selection
+// holds them.
+struct ChoiceCase {
+    const char* name;
+    // top, left, bottom, right
+    std::vector<std::array<int, 4>> ranges;
+    std::size_t most;
+    std::size_t count;
+    std::vector<int> first;
+};
+
+class ChosenRows : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChosenRows, AreThoseTheModelWouldSay) {
+    QStandardItemModel model(10, 4);
+    QItemSelectionModel selection(&model);
+    QItemSelection ranges;
+    for (const auto& [top, left, bottom, right] : GetParam().ranges)
+        ranges.append(QItemSelectionRange(model.index(top, left), model.index(bottom, right)));
+    selection.select(ranges, QItemSelectionModel::Select);
+    const RowChoice choice = chosenRows(ranges, 4, GetParam().most,
+                                        [&](int row) { return selection.isRowSelected(row); });
+    EXPECT_EQ(choice.count, GetParam().count);
+    EXPECT_EQ(choice.first, GetParam().first);
+    // What the model's own, slow count gives.
+    EXPECT_EQ(choice.count, static_cast<std::size_t>(selection.selectedRows().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, ChosenRows,
+    testing::Values(
+        ChoiceCase{"Nothing", {}, 3, 0, {}},
+        ChoiceCase{"EveryRowFirstThree", {{0, 0, 9, 3}}, 3, 10, {0, 1, 2}},
+        ChoiceCase{"RangesOutOfOrder", {{7, 0, 8, 3}, {2, 0, 2, 3}}, 5, 3, {2, 7, 8}},
+        ChoiceCase{"OverlappingRanges",
+                   {{1, 0, 5, 3}, {3, 0, 7, 3}, {2, 0, 4, 3}},
+                   10,
+                   7,
+                   {1, 2, 3, 4, 5, 6, 7}},
+        ChoiceCase{"SomeColumnsOnlyAreNoRow", {{0, 0, 4, 1}, {6, 0, 6, 3}}, 10, 1, {6}},
+        ChoiceCase{
+            "ColumnsThatMakeWholeRowsTogether", {{0, 0, 2, 1}, {1, 2, 3, 3}}, 10, 2, {1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
