@@ -141,7 +141,7 @@ TEST_F(ViewerTimeTest, TheStepIsRememberedForItsFolderElseTakenFromTheTemplate) 
     EXPECT_TRUE(timeBox().isChecked());
     EXPECT_EQ(shownAxisTitle(), QString::fromUtf8("czas [µs]"));
     mViewer->showCursorAt(3);
-    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 0,5 µs (próbka 3): 100881"));
+    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 0,5 µs (próbka 3): 100 881"));
 
     open("a/FT01.F85");
     EXPECT_EQ(stepField().text(), "0,00000025");
@@ -151,7 +151,7 @@ TEST_F(ViewerTimeTest, TheStepIsRememberedForItsFolderElseTakenFromTheTemplate) 
     open("b/FT01.F85");
     EXPECT_EQ(stepField().text(), "1e-07");
     mViewer->showCursorAt(3);
-    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 0,2 µs (próbka 3): 100881"));
+    EXPECT_EQ(label("cursorLabel"), QString::fromUtf8("t = 0,2 µs (próbka 3): 100 881"));
     // A step given there wins over the template's, the next time too.
     enterStep("2e-6");
     open("b/FT01.F85");
@@ -260,7 +260,7 @@ TEST_F(ViewerTimeTest, TheTimeAxisTakesAUnitForTheViewAndFollowsEveryZoom) {
     mViewer->showPoints({1, 2});
     mViewer->showCursorAt(2);
     EXPECT_EQ(label("cursorLabel"),
-              QString::fromUtf8("t = 0,1 µs (próbka 2): punkt 1: 100880; punkt 2: -2000"));
+              QString::fromUtf8("t = 0,1 µs (próbka 2): punkt 1: 100 880; punkt 2: -2 000"));
 
     // The PNG and SVG exports draw the time axis as shown.
     mPlatform.exportAnswers = {qpath("b/wykres.svg")};
