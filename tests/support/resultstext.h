@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,4 +47,25 @@ inline std::string rightAligned(const std::string& text, std::size_t width) {
 // A template of `lines` lines, "T0" to "T<lines - 1>".
 inline std::string templateText(int lines) {
     return templateText(0, lines);
+}
+
+// A results line that holds `value`: the whole field for a first sample,
+// the part before "." for a later one.
+inline std::string sampleLine(std::int32_t value, bool first) {
+    const std::string field = first ? rightAligned(std::to_string(value), 9)
+                                    : (rightAligned(std::to_string(value), 7) + ".5").substr(0, 9);
+    return valueLine(field) + "\r\n";
+}
+
+// A results file of `series`, each opened by a marker line and followed by
+// the five lines that end it.
+inline std::string resultsText(const std::vector<std::vector<std::int32_t>>& series) {
+    std::string text = "FFTSES\r\n";
+    for (const std::vector<std::int32_t>& row : series) {
+        text += kMarker + "\r\n";
+        for (std::size_t n = 0; n < row.size(); ++n)
+            text += sampleLine(row[n], n == 0);
+        text += " \r\n \r\n \r\n \r\n \r\n";
+    }
+    return text;
 }

@@ -51,14 +51,6 @@
 
 namespace {
 
-// A results line that holds `value`: the whole field for a first sample,
-// the part before "." for a later one.
-std::string sampleLine(std::int32_t value, bool first) {
-    const std::string field = first ? rightAligned(std::to_string(value), 9)
-                                    : (rightAligned(std::to_string(value), 7) + ".5").substr(0, 9);
-    return valueLine(field) + "\r\n";
-}
-
 // Point 1 runs past the module's 512 samples and the conversion's 1001;
 // point 2 stays within 512; point 3 holds nothing; points 4 and 5 a few.
 std::vector<SampleRow> someSeries() {
@@ -71,17 +63,6 @@ std::vector<SampleRow> someSeries() {
     for (int n = 1; n <= 10; ++n)
         series[4].push_back(100000 + n);
     return series;
-}
-
-std::string resultsText(const std::vector<SampleRow>& series) {
-    std::string text = "FFTSES\r\n";
-    for (const SampleRow& row : series) {
-        text += kMarker + "\r\n";
-        for (std::size_t n = 0; n < row.size(); ++n)
-            text += sampleLine(row[n], n == 0);
-        text += " \r\n \r\n \r\n \r\n \r\n";
-    }
-    return text;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -1138,12 +1119,13 @@ TEST_F(ViewerWhileIndexing, OpensFirstAndListsTheSeriesAsTheIndexSettlesThem) {
     ASSERT_TRUE(waitFor([&] { return list().model()->rowCount() == 2; }));
     EXPECT_TRUE(indexNote().isVisible());
     EXPECT_EQ(indexNote().text(), QString::fromUtf8("Indeksowanie pliku wyników… 37 %"));
-    // The point asked for is shown as soon as it is listed; a module waits
-    // for the whole index.
+    // The point asked for is shown as soon as it is listed; a module and a
+    // COMTRADE recording wait for the whole index.
     EXPECT_EQ(mViewer->shownPoints(), std::vector<int>{2});
     EXPECT_EQ(pointSeries().front()->count(), 300);
     EXPECT_FALSE(enabled("saveModule"));
     EXPECT_FALSE(enabled("saveAllModules"));
+    EXPECT_FALSE(enabled("exportComtrade"));
 
     ends.open();
     ASSERT_TRUE(waitFor([&] { return list().model()->rowCount() == 5; }));
@@ -1151,6 +1133,7 @@ TEST_F(ViewerWhileIndexing, OpensFirstAndListsTheSeriesAsTheIndexSettlesThem) {
     EXPECT_EQ(mViewer->shownPoints(), std::vector<int>{2});
     EXPECT_TRUE(enabled("saveModule"));
     EXPECT_TRUE(enabled("saveAllModules"));
+    EXPECT_TRUE(enabled("exportComtrade"));
     EXPECT_EQ(list().model()->data(list().model()->index(4, 1)).toString(), "10");
     EXPECT_TRUE(mPlatform.boxes.empty());
 }

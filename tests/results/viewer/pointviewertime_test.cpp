@@ -30,25 +30,6 @@
 
 namespace {
 
-// A results line that holds `value`: the whole field for a first sample,
-// the part before "." for a later one.
-std::string sampleLine(std::int32_t value, bool first) {
-    const std::string field = first ? rightAligned(std::to_string(value), 9)
-                                    : (rightAligned(std::to_string(value), 7) + ".5").substr(0, 9);
-    return valueLine(field) + "\r\n";
-}
-
-std::string resultsText(const std::vector<SampleRow>& series) {
-    std::string text = "FFTSES\r\n";
-    for (const SampleRow& row : series) {
-        text += kMarker + "\r\n";
-        for (std::size_t n = 0; n < row.size(); ++n)
-            text += sampleLine(row[n], n == 0);
-        text += " \r\n \r\n \r\n \r\n \r\n";
-    }
-    return text;
-}
-
 // Point 1: 1500 samples, 101004 at sample 126; point 2: 300 samples.
 std::vector<SampleRow> someSeries() {
     std::vector<SampleRow> series(2);
