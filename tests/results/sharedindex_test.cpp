@@ -2,6 +2,7 @@
 
 #include "common/filereader.h"
 #include "tests/support/errortext.h"
+#include "tests/support/gate.h"
 #include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
@@ -29,27 +30,6 @@ std::string resultsOf(int count, std::size_t padding = 0) {
     }
     return text;
 }
-
-// A door the index's thread waits at until the test opens it.
-class Gate {
-public:
-    void open() {
-        {
-            const std::lock_guard lock(mMutex);
-            mOpen = true;
-        }
-        mChanged.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
 
 struct ProgressCase {
     const char* name;

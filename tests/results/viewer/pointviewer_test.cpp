@@ -5,6 +5,7 @@
 
 #include "common/ui/corebytes.h"
 #include "tests/support/fakeplatform.h"
+#include "tests/support/gate.h"
 #include "tests/support/qtscratchfolder.h"
 #include "tests/support/resultstext.h"
 
@@ -1053,27 +1054,6 @@ TEST_F(PointViewerTest, APointWithoutAModuleSaysWhyBeforeAnyDialog) {
     EXPECT_EQ(mPlatform.boxes[0].kind, FakePlatform::Box::Error);
     EXPECT_TRUE(mPlatform.boxes[0].text.startsWith(why)) << mPlatform.boxes[0].text.toStdString();
 }
-
-// A door the index's thread waits at until the test opens it.
-class Gate {
-public:
-    void open() {
-        {
-            const std::lock_guard lock(mMutex);
-            mOpen = true;
-        }
-        mChanged.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mOpen = false;
-};
 
 class ViewerWhileIndexing : public PointViewerTest {
 protected:
