@@ -118,6 +118,15 @@ Configuration readConfiguration(std::string_view cfg, const std::string& name) {
     const std::int64_t total = counts.size() >= 3 ? integer(counts[0]).value_or(-1) : -1;
     const std::int64_t analog = counts.size() >= 3 ? countOf(counts[1], 'A').value_or(-1) : -1;
     const std::int64_t digital = counts.size() >= 3 ? countOf(counts[2], 'D').value_or(-1) : -1;
+    // Every count is bounded by the file's lines before the sum is taken, so
+    // that no count near the integer's end can overflow it.
+    const auto beyond = [&](std::int64_t count) {
+        return static_cast<std::uint64_t>(count) > lines.size();
+    };
+    if (analog >= 0 && digital >= 0 && (beyond(analog) || beyond(digital)))
+        bad("podano " + std::to_string(analog) + " kanałów analogowych i " +
+            std::to_string(digital) + " dwustanowych, a plik ma " + std::to_string(lines.size()) +
+            " wierszy");
     if (analog < 0 || digital < 0 || total != analog + digital)
         bad("liczba kanałów nie ma postaci 'razem,nA,nD'");
     if (static_cast<std::uint64_t>(total) > lines.size())

@@ -314,6 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
         CfgRefusal{"CountsPastTheFile",
                    replaced(cfgOf("ASCII"), "3,2A,1D", "90000003,90000000A,3D"), kAscii, "r.cfg",
                    "a plik ma"},
+        CfgRefusal{
+            "CountsAtTheIntegersEnd",
+            replaced(cfgOf("ASCII"), "3,2A,1D", "-9223372036854775808,9223372036854775807A,1D"),
+            kAscii, "r.cfg", "9223372036854775807 kanałów analogowych i 1 dwustanowych"},
         CfgRefusal{"CutInTheChannels", cfgOf("ASCII").substr(0, cfgOf("ASCII").find("2,Ib")),
                    kAscii, "r.cfg", "przed opisem kanału analogowego"},
         CfgRefusal{"ScaleNotANumber", replaced(cfgOf("ASCII"), "0.5", "pół"), kAscii, "r.cfg",
