@@ -3,6 +3,8 @@
 velunor_core_sources(
   atpcsv.cpp
   atpcsv.h
+  atpfile.cpp
+  atpfile.h
   comtradereader.cpp
   comtradereader.h
   comtradewriter.cpp
