@@ -38,11 +38,20 @@ void refuseComtradeWithoutStep(const std::optional<std::string>& base, std::opti
                         "zadeklaruj w szablonie 'DATA dtc {dflt: ...}'; niczego nie zapisano");
 }
 
-void writeComtrade(const std::string& results, int point, double step, const std::string& base) {
+void writeComtrade(const std::string& results, int point, double step, const std::string& base,
+                   const std::function<void()>& afterRead) {
+    // The start time is the last write of the samples written out: taken
+    // before the file is read and again after it, a file written meanwhile
+    // is refused rather than dated by its next version.
+    const auto written = lastWritten(results);
     const ResultsIndex index = indexResultsFile(results);
     ComtradeSeries series{"Punkt nr " + std::to_string(point), readIndexedSeries(index, point)};
-    const ComtradeFiles files = comtradeOf(os::fromPath(os::toPath(results).filename()), {series},
-                                           step, lastWritten(results));
+    if (afterRead)
+        afterRead();
+    if (lastWritten(results) != written)
+        throw ResultsChanged(resultsChangedError(results));
+    const ComtradeFiles files =
+        comtradeOf(os::fromPath(os::toPath(results).filename()), {series}, step, written);
     saveFileSafely(comtradeDatPath(base), files.dat);
     saveFileSafely(comtradeCfgPath(base), files.cfg);
 }

@@ -2,6 +2,7 @@
 
 #include "results/cli/options.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,8 +24,12 @@ void refuseComtradeWithoutStep(const std::optional<std::string>& base, std::opti
 
 // Writes BASE.cfg and BASE.dat of point `point` of `results` (every sample
 // of its series), each through the safe save: the data first, so that a
-// configuration never names data that are not there. Throws UserError.
-void writeComtrade(const std::string& results, int point, double step, const std::string& base);
+// configuration never names data that are not there. The start time is the
+// results file's last write; a file written while it is read is refused
+// (ResultsChanged). `afterRead` runs once the series is read, for a test
+// that changes the file there. Throws UserError.
+void writeComtrade(const std::string& results, int point, double step, const std::string& base,
+                   const std::function<void()>& afterRead = {});
 
 // velunor-convert --atp-csv OUT FILE: reads FILE (COMTRADE when its name
 // ends in ".cfg" in any case, else .pl4) and saves its CSV (recordingCsv)

@@ -1,8 +1,11 @@
 #include "results/atp/comtradereader.h"
+#include "results/cli/atpoutputs.h"
+#include "results/seriesindex.h"
 #include "tests/results/cli/batchconvertfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +39,19 @@ TEST_F(TimedOutputs, ComtradeOfTheChosenPointWithTheTemplatesStep) {
     EXPECT_DOUBLE_EQ(r.time[1], 2e-7);
     EXPECT_EQ(readFileBytes(path("a/p2.cfg")).substr(0, 23), "FT01.F85,Velunor,2013\r\n");
     EXPECT_NE(mOut.str().find("COMTRADE: " + path("a/p2.cfg")), std::string::npos);
+}
+
+TEST_F(TimedOutputs, AResultsFileWrittenWhileItIsReadIsRefusedAndNothingWritten) {
+    writeFileBytes(path("a/FT01.F85"), twoPoints());
+    const auto rewrite = [&] {
+        // The same bytes, written a minute later: only the start time would tell.
+        std::filesystem::last_write_time(path("a/FT01.F85"),
+                                         std::filesystem::last_write_time(path("a/FT01.F85")) +
+                                             std::chrono::minutes(1));
+    };
+    EXPECT_THROW(writeComtrade(path("a/FT01.F85"), 1, 1e-7, path("a/p"), rewrite), ResultsChanged);
+    EXPECT_FALSE(std::filesystem::exists(path("a/p.cfg")));
+    EXPECT_FALSE(std::filesystem::exists(path("a/p.dat")));
 }
 
 TEST_F(TimedOutputs, TheGivenStepGoesBeforeTheTemplatesAndIntoTheRecord) {
