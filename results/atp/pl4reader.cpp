@@ -24,7 +24,6 @@ constexpr std::size_t kNewHeader = 76;
 constexpr std::size_t kNewRow = 16;
 constexpr std::size_t kName = 6;
 constexpr std::size_t kOldTables = kDateLength + 7 * 4;
-constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 [[noreturn]] void refuse(const std::string& fileName, const std::string& what) {
     throw UserError("Nie można odczytać przebiegów ATP z pliku \"" + fileName + "\": " + what);
@@ -287,8 +286,8 @@ Recording readPl4File(const std::string& path) {
     return parsePl4(readWholeFile(path), os::fullPath(path));
 }
 
-Pl4Columns::Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName)
-    : mFileName(fileName) {
+Pl4Columns::Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk)
+    : mChunk(std::max<std::size_t>(chunk, 4)) {
     Pl4Layout layout = parsePl4Layout(bytes, fileName);
     mStart = layout.start;
     mRow = layout.rowBytes();
@@ -312,7 +311,7 @@ std::vector<double> Pl4Columns::column(const Pl4Bytes& bytes, std::size_t c) con
     // The steps fit the file, so the column costs what the file justifies.
     std::vector<double> values(static_cast<std::size_t>(mSteps));
     const std::unique_ptr<char, void (*)(char*)> chunk(
-        static_cast<char*>(::operator new (kChunk, std::align_val_t{kPage})),
+        static_cast<char*>(::operator new (mChunk, std::align_val_t{kPage})),
         [](char* p) { ::operator delete (p, std::align_val_t{kPage}); });
     // Page-aligned reads into a page-aligned buffer: the system copies them
     // fastest. A value may lie across two chunks.
@@ -322,7 +321,7 @@ std::vector<double> Pl4Columns::column(const Pl4Bytes& bytes, std::size_t c) con
     char cell[4];
     std::size_t inCell = 0;
     while (s < values.size()) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - from));
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(mChunk, end - from));
         bytes.read(from, chunk.get(), n);
         const std::uint64_t to = from + n;
         if (inCell > 0) {

@@ -68,10 +68,13 @@ Pl4Layout parsePl4Layout(const Pl4Bytes& bytes, const std::string& fileName);
 // of every step at construction, the same and with the same refusals as
 // parsePl4 (time() then holds the times, every variable no values); a
 // variable's values when asked, from the same bytes. A column is read in
-// chunks of 1 MiB, so that it costs its values and a buffer.
+// chunks of `chunk` bytes (at least 4), so that it costs its values and a
+// buffer.
 class Pl4Columns {
 public:
-    Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName);
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk = kChunk);
     const Recording& recording() const { return mRecording; }
     // The values of variable `k` (of recording().variables) as parsePl4
     // gives them. Throws std::out_of_range for no such variable.
@@ -80,10 +83,10 @@ public:
 private:
     std::vector<double> column(const Pl4Bytes& bytes, std::size_t c) const;
 
-    std::string mFileName;
     Recording mRecording;
     std::uint64_t mStart = 0;
     std::size_t mRow = 0;
+    std::size_t mChunk = kChunk;
     std::uint64_t mSteps = 0;
     std::vector<std::size_t> mColumnOf;
 };
