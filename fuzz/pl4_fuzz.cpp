@@ -1,8 +1,9 @@
 // The .pl4 reader on any bytes: it either refuses them with its message or
 // returns a recording whose every variable has a value for every time, the
 // times rising. Read a column at a time, in chunks of a size the input
-// picks as well as in the usual ones, the same bytes give the same
-// refusal, or the same names, notes, times and values bit for bit.
+// picks and in parts side by side as well as in the usual chunks, the same
+// bytes give the same refusal, or the same names, notes, times and values
+// bit for bit.
 
 #include "common/usererror.h"
 #include "results/atp/pl4reader.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,9 @@ public:
             std::abort(); // a read past the end the reader was told of
         std::memcpy(into, mBytes.data() + at, n);
     }
+    std::unique_ptr<Pl4Bytes> another() const override {
+        return std::make_unique<HeldBytes>(mBytes);
+    }
 
 private:
     std::string_view mBytes;
@@ -37,10 +42,10 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 void expectSame(const HeldBytes& bytes, const std::optional<Recording>& whole,
-                const std::string& refusal, std::size_t chunk) {
+                const std::string& refusal, std::size_t chunk, unsigned workers) {
     std::optional<Pl4Columns> columns;
     try {
-        columns.emplace(bytes, "x.pl4", chunk);
+        columns.emplace(bytes, "x.pl4", chunk, workers);
     } catch (const UserError& error) {
         if (whole || error.what() != refusal)
             std::abort();
@@ -83,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refusal = error.what();
     }
     const HeldBytes held(bytes);
-    expectSame(held, whole, refusal, Pl4Columns::kChunk);
-    // Small chunks, so that values lie across their edges in small inputs.
-    expectSame(held, whole, refusal, 4 + size % 29);
+    expectSame(held, whole, refusal, Pl4Columns::kChunk, 1);
+    // Small chunks and parts, so that values lie across their edges in
+    // small inputs.
+    expectSame(held, whole, refusal, 4 + size % 29, 1 + size % 3);
     return 0;
 }

@@ -54,15 +54,17 @@ constexpr const char* kChangedWhileRead = "zmienił się w czasie odczytu";
 
 // The bytes of a .pl4 file through a reader open on it, as large as the
 // file was at the open: fewer bytes than that mean that it changed.
+// Another reader of the same bytes opens the file again by its full name
+// and refuses it unless it is the file of that stamp.
 class ReaderBytes final : public Pl4Bytes {
 public:
     ReaderBytes(FileReader& reader, const os::FileStamp& stamp, const std::string& fileName,
                 const char* when)
         : mReader(reader)
-        , mSize(stamp.size)
+        , mStamp(stamp)
         , mFileName(fileName)
         , mWhen(when) {}
-    std::uint64_t size() const override { return mSize; }
+    std::uint64_t size() const override { return mStamp.size; }
     void read(std::uint64_t at, char* into, std::size_t n) const override {
         mReader.seek(at);
         for (std::size_t got = 0; got < n;) {
@@ -72,10 +74,19 @@ public:
             got += more;
         }
     }
+    std::unique_ptr<Pl4Bytes> another() const override {
+        auto reader = std::make_unique<FileReader>(mFileName);
+        if (reader->stamp() != mStamp)
+            refuseChanged(mFileName, mWhen);
+        auto bytes = std::make_unique<ReaderBytes>(*reader, mStamp, mFileName, mWhen);
+        bytes->mOwn = std::move(reader);
+        return bytes;
+    }
 
 private:
+    std::unique_ptr<FileReader> mOwn;
     FileReader& mReader;
-    std::uint64_t mSize;
+    const os::FileStamp& mStamp;
     const std::string& mFileName;
     const char* mWhen;
 };

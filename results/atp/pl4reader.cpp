@@ -2,6 +2,7 @@
 
 #include "common/apptext.h"
 #include "common/os/paths.h"
+#include "common/os/process.h"
 #include "common/usererror.h"
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -286,8 +289,10 @@ Recording readPl4File(const std::string& path) {
     return parsePl4(readWholeFile(path), os::fullPath(path));
 }
 
-Pl4Columns::Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk)
-    : mChunk(std::max<std::size_t>(chunk, 4)) {
+Pl4Columns::Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk,
+                       unsigned workers)
+    : mChunk(std::max<std::size_t>(chunk, 4))
+    , mWorkers(workers > 0 ? workers : std::min(os::usableProcessors(), kWorkers)) {
     Pl4Layout layout = parsePl4Layout(bytes, fileName);
     mStart = layout.start;
     mRow = layout.rowBytes();
@@ -310,17 +315,59 @@ std::vector<double> Pl4Columns::values(const Pl4Bytes& bytes, std::size_t k) con
 std::vector<double> Pl4Columns::column(const Pl4Bytes& bytes, std::size_t c) const {
     // The steps fit the file, so the column costs what the file justifies.
     std::vector<double> values(static_cast<std::size_t>(mSteps));
+    // A large file is read in parts side by side, each from bytes of its
+    // own, a part at least four chunks: the copies out of the system's
+    // cache are most of the cost.
+    const std::uint64_t parts = std::min<std::uint64_t>(
+        {mWorkers, std::max<std::uint64_t>(1, mSteps * mRow / (4 * mChunk)), mSteps});
+    std::vector<std::unique_ptr<Pl4Bytes>> others;
+    for (std::uint64_t p = 1; p < parts; ++p) {
+        std::unique_ptr<Pl4Bytes> other = bytes.another();
+        if (!other)
+            break;
+        others.push_back(std::move(other));
+    }
+    const std::size_t count = others.size() + 1;
+    const auto firstOf = [&](std::size_t p) {
+        return static_cast<std::size_t>(mSteps * p / count);
+    };
+    std::vector<std::exception_ptr> failures(count);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t p = 1; p < count; ++p)
+            workers.emplace_back([&, p] {
+                try {
+                    columnPart(*others[p - 1], c, firstOf(p), firstOf(p + 1), values.data());
+                } catch (...) {
+                    failures[p] = std::current_exception();
+                }
+            });
+        try {
+            columnPart(bytes, c, 0, firstOf(1), values.data());
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    return values;
+}
+
+void Pl4Columns::columnPart(const Pl4Bytes& bytes, std::size_t c, std::size_t first,
+                            std::size_t last, double* into) const {
     const std::unique_ptr<char, void (*)(char*)> chunk(
         static_cast<char*>(::operator new (mChunk, std::align_val_t{kPage})),
         [](char* p) { ::operator delete (p, std::align_val_t{kPage}); });
+    const auto cellOf = [&](std::size_t s) { return mStart + s * mRow + 4 * c; };
     // Page-aligned reads into a page-aligned buffer: the system copies them
     // fastest. A value may lie across two chunks.
-    std::uint64_t from = mStart / kPage * kPage;
-    const std::uint64_t end = mStart + mSteps * mRow;
-    std::size_t s = 0;
+    std::uint64_t from = cellOf(first) / kPage * kPage;
+    const std::uint64_t end = cellOf(last - 1) + 4;
+    std::size_t s = first;
     char cell[4];
     std::size_t inCell = 0;
-    while (s < values.size()) {
+    while (s < last) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(mChunk, end - from));
         bytes.read(from, chunk.get(), n);
         const std::uint64_t to = from + n;
@@ -328,11 +375,11 @@ std::vector<double> Pl4Columns::column(const Pl4Bytes& bytes, std::size_t c) con
             std::memcpy(cell + inCell, chunk.get(), 4 - inCell);
             float value;
             std::memcpy(&value, cell, 4);
-            values[s++] = value;
+            into[s++] = value;
             inCell = 0;
         }
-        for (; s < values.size(); ++s) {
-            const std::uint64_t at = mStart + s * mRow + 4 * c;
+        for (; s < last; ++s) {
+            const std::uint64_t at = cellOf(s);
             if (at + 4 > to) {
                 if (at < to) {
                     inCell = static_cast<std::size_t>(to - at);
@@ -342,13 +389,10 @@ std::vector<double> Pl4Columns::column(const Pl4Bytes& bytes, std::size_t c) con
             }
             float value;
             std::memcpy(&value, chunk.get() + (at - from), 4);
-            values[s] = value;
+            into[s] = value;
         }
         // Rows wider than a chunk: the next value's page is read, not the
         // bytes before it.
-        from = inCell > 0 || s == values.size()
-                   ? to
-                   : std::max(to, (mStart + s * mRow + 4 * c) / kPage * kPage);
+        from = inCell > 0 || s == last ? to : std::max(to, cellOf(s) / kPage * kPage);
     }
-    return values;
 }

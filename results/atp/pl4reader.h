@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ public:
     // Bytes [at, at + n), which lie within size(), into `into`. Throws
     // UserError where they cannot be had.
     virtual void read(std::uint64_t at, char* into, std::size_t n) const = 0;
+    // The same bytes, read independently of these (on another thread);
+    // none where they cannot be had so.
+    virtual std::unique_ptr<Pl4Bytes> another() const { return nullptr; }
 };
 
 // What lies before the samples of a .pl4 file: the variables with no
@@ -69,12 +73,16 @@ Pl4Layout parsePl4Layout(const Pl4Bytes& bytes, const std::string& fileName);
 // parsePl4 (time() then holds the times, every variable no values); a
 // variable's values when asked, from the same bytes. A column is read in
 // chunks of `chunk` bytes (at least 4), so that it costs its values and a
-// buffer.
+// buffer; a large one in parts side by side, on up to `workers` threads
+// (0: as many as the processors the process may use, at most kWorkers),
+// each part from bytes of its own (Pl4Bytes::another).
 class Pl4Columns {
 public:
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    static constexpr unsigned kWorkers = 4;
 
-    Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk = kChunk);
+    Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk = kChunk,
+               unsigned workers = 0);
     const Recording& recording() const { return mRecording; }
     // The values of variable `k` (of recording().variables) as parsePl4
     // gives them. Throws std::out_of_range for no such variable.
@@ -82,11 +90,14 @@ public:
 
 private:
     std::vector<double> column(const Pl4Bytes& bytes, std::size_t c) const;
+    void columnPart(const Pl4Bytes& bytes, std::size_t c, std::size_t first, std::size_t last,
+                    double* into) const;
 
     Recording mRecording;
     std::uint64_t mStart = 0;
     std::size_t mRow = 0;
     std::size_t mChunk = kChunk;
+    unsigned mWorkers = 1;
     std::uint64_t mSteps = 0;
     std::vector<std::size_t> mColumnOf;
 };

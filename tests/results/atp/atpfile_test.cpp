@@ -204,4 +204,58 @@ INSTANTIATE_TEST_SUITE_P(
                            }}),
     [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
+// Bytes held in memory, read from several threads; reads past `failFrom`
+// fail, as those of a file cut short meanwhile.
+class HeldBytes final : public Pl4Bytes {
+public:
+    HeldBytes(const std::string& bytes, std::uint64_t failFrom = UINT64_MAX)
+        : mBytes(bytes)
+        , mFailFrom(failFrom) {}
+    std::uint64_t size() const override { return mBytes.size(); }
+    void read(std::uint64_t at, char* into, std::size_t n) const override {
+        if (at + n > mFailFrom)
+            throw UserError("cut");
+        std::memcpy(into, mBytes.data() + at, n);
+    }
+    std::unique_ptr<Pl4Bytes> another() const override {
+        return std::make_unique<HeldBytes>(mBytes, mFailFrom);
+    }
+
+private:
+    const std::string& mBytes;
+    std::uint64_t mFailFrom;
+};
+
+struct Parts {
+    std::size_t chunk;
+    unsigned workers;
+};
+
+class Pl4ColumnsInParts : public testing::TestWithParam<Parts> {};
+
+// Parts that start in the middle of a row, values across the chunks' and
+// the parts' edges.
+TEST_P(Pl4ColumnsInParts, ReadWhatTheWholeReaderReads) {
+    const std::string bytes =
+        oldLayout({}, {"", "A", "B"}, {{2, 3}, {3, 0}, {2, 0}}, distinctSteps(20'011, 3));
+    const Recording whole = parsePl4(bytes, "x.pl4");
+    const HeldBytes held(bytes);
+    const Pl4Columns columns(held, "x.pl4", GetParam().chunk, GetParam().workers);
+    EXPECT_TRUE(sameBits(columns.recording().time, whole.time));
+    for (std::size_t k = 0; k < whole.variables.size(); ++k)
+        EXPECT_TRUE(sameBits(columns.values(held, k), whole.variables[k].values)) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pl4ColumnsInParts,
+                         testing::Values(Parts{4096, 1}, Parts{4096, 3}, Parts{4099, 4},
+                                         Parts{6, 7}));
+
+TEST(Pl4ColumnsInParts, APartThatFailsFailsTheColumn) {
+    const std::string bytes = newLayout(nodeRows(2), distinctSteps(10'000, 2), 1e-6f);
+    const HeldBytes held(bytes);
+    const Pl4Columns columns(held, "x.pl4", 4096, 4);
+    // The last part's reads fail, the others' succeed.
+    EXPECT_THROW((void)columns.values(HeldBytes(bytes, bytes.size() - 1000), 1), UserError);
+}
+
 } // namespace
