@@ -1,6 +1,7 @@
 # Builds a MIME database from the package's type file alone and checks its
 # glob list: FT*.F85 in any case (the database keeps globs in lower case)
-# names the FFTSES results type.
+# names the FFTSES results type, *.pl4 ATP's output files, which the bytes
+# of their two layouts name too where a name has no extension.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/packages)
 file(COPY ${TYPES} DESTINATION ${WORK}/packages)
@@ -9,9 +10,16 @@ if(NOT status EQUAL 0 OR errors MATCHES "[Ee]rror|[Ww]arning")
   message(FATAL_ERROR "update-mime-database failed: ${errors}")
 endif()
 file(READ ${WORK}/globs2 globs)
-foreach(glob IN ITEMS "application/x-fftses-results:ft*.f85")
+foreach(glob IN ITEMS "application/x-fftses-results:ft*.f85" "application/x-atp-pl4:*.pl4")
   string(FIND "${globs}" "${glob}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "globs2 lacks ${glob}:\n${globs}")
   endif()
 endforeach()
+file(READ ${WORK}/magic magic HEX)
+# "[30:application/x-atp-pl4]": below the common types' own magic.
+string(HEX "[30:application/x-atp-pl4]" wanted)
+string(FIND "${magic}" "${wanted}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the magic database lacks application/x-atp-pl4")
+endif()

@@ -20,6 +20,7 @@ RequestExecutionLevel user
 !define APP_NAME "Velunor"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velunor"
 !define RESULTS_PROGID "Velunor.WynikiFFTSES"
+!define ATP_PROGID "Velunor.PrzebiegiATP"
 
 Name "${APP_NAME}"
 OutFile "${OUTFILE}"
@@ -120,8 +121,16 @@ Section "${APP_NAME}" SecProgram
   WriteRegStr SHCTX "Software\Classes\${RESULTS_PROGID}\shell\open\command" "" \
               '"$INSTDIR\velunor.exe" "%1"'
   WriteRegStr SHCTX "Software\Classes\.F85\OpenWithProgids" "${RESULTS_PROGID}" ""
+  ; The same for ATP's output files (*.pl4, any case: the registry's names
+  ; are compared without case), which the program opens in the viewer too.
+  WriteRegStr SHCTX "Software\Classes\${ATP_PROGID}" "" "Przebiegi ATP"
+  WriteRegStr SHCTX "Software\Classes\${ATP_PROGID}\DefaultIcon" "" "$INSTDIR\velunor.exe,0"
+  WriteRegStr SHCTX "Software\Classes\${ATP_PROGID}\shell\open\command" "" \
+              '"$INSTDIR\velunor.exe" "%1"'
+  WriteRegStr SHCTX "Software\Classes\.pl4\OpenWithProgids" "${ATP_PROGID}" ""
   WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe" "FriendlyAppName" "${APP_NAME}"
   WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe\SupportedTypes" ".F85" ""
+  WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe\SupportedTypes" ".pl4" ""
   WriteRegStr SHCTX "Software\Classes\Applications\velunor.exe\shell\open\command" "" \
               '"$INSTDIR\velunor.exe" "%1"'
 
@@ -154,5 +163,9 @@ Section "Uninstall"
   DeleteRegKey /ifempty SHCTX "Software\Classes\.F85\OpenWithProgids"
   DeleteRegKey /ifempty SHCTX "Software\Classes\.F85"
   DeleteRegKey SHCTX "Software\Classes\${RESULTS_PROGID}"
+  DeleteRegValue SHCTX "Software\Classes\.pl4\OpenWithProgids" "${ATP_PROGID}"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\.pl4\OpenWithProgids"
+  DeleteRegKey /ifempty SHCTX "Software\Classes\.pl4"
+  DeleteRegKey SHCTX "Software\Classes\${ATP_PROGID}"
   DeleteRegKey SHCTX "Software\Classes\Applications\velunor.exe"
 SectionEnd

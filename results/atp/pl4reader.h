@@ -2,8 +2,13 @@
 
 #include "results/atp/recording.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads the output file (.pl4) of an ATP time-domain run, in either of the
 // two layouts ATP writes:
@@ -35,3 +40,64 @@ Recording parsePl4(std::string_view bytes, const std::string& fileName);
 
 // parsePl4 of the file at `path`.
 Recording readPl4File(const std::string& path);
+
+// The bytes of a .pl4 file, read where they are asked for.
+class Pl4Bytes {
+public:
+    virtual ~Pl4Bytes() = default;
+    virtual std::uint64_t size() const = 0;
+    // Bytes [at, at + n), which lie within size(), into `into`. Throws
+    // UserError where they cannot be had.
+    virtual void read(std::uint64_t at, char* into, std::size_t n) const = 0;
+    // The same bytes, read independently of these (on another thread);
+    // none where they cannot be had so.
+    virtual std::unique_ptr<Pl4Bytes> another() const { return nullptr; }
+};
+
+// What lies before the samples of a .pl4 file: the variables with no
+// values yet and the notes of the header; where the samples start; and for
+// each column after the time, the variable it holds (none for one left out).
+struct Pl4Layout {
+    Recording recording;
+    std::uint64_t start = 0;
+    std::vector<std::optional<std::size_t>> keep;
+    std::size_t rowBytes() const { return (keep.size() + 1) * 4; }
+};
+
+// The header of `bytes`, with parsePl4's refusals and notes. Reads only
+// the header and the names.
+Pl4Layout parsePl4Layout(const Pl4Bytes& bytes, const std::string& fileName);
+
+// A .pl4 file read a column at a time: the names, the notes and the time
+// of every step at construction, the same and with the same refusals as
+// parsePl4 (time() then holds the times, every variable no values); a
+// variable's values when asked, from the same bytes. A column is read in
+// chunks of `chunk` bytes (at least 4), so that it costs its values and a
+// buffer; a large one in parts side by side, on up to `workers` threads
+// (0: as many as the processors the process may use, at most kWorkers),
+// each part from bytes of its own (Pl4Bytes::another).
+class Pl4Columns {
+public:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    static constexpr unsigned kWorkers = 4;
+
+    Pl4Columns(const Pl4Bytes& bytes, const std::string& fileName, std::size_t chunk = kChunk,
+               unsigned workers = 0);
+    const Recording& recording() const { return mRecording; }
+    // The values of variable `k` (of recording().variables) as parsePl4
+    // gives them. Throws std::out_of_range for no such variable.
+    std::vector<double> values(const Pl4Bytes& bytes, std::size_t k) const;
+
+private:
+    std::vector<double> column(const Pl4Bytes& bytes, std::size_t c) const;
+    void columnPart(const Pl4Bytes& bytes, std::size_t c, std::size_t first, std::size_t last,
+                    double* into) const;
+
+    Recording mRecording;
+    std::uint64_t mStart = 0;
+    std::size_t mRow = 0;
+    std::size_t mChunk = kChunk;
+    unsigned mWorkers = 1;
+    std::uint64_t mSteps = 0;
+    std::vector<std::size_t> mColumnOf;
+};

@@ -9,7 +9,8 @@
 # the program and to show that text (the script is read for that: the
 # unattended install shows no page). It must offer the
 # program under "Open with" for .F85 results files without taking the type
-# from the program that has it, and that entry, started through the shell
+# from the program that has it (and for ATP's .pl4 files, whose type no
+# program has here), and that entry, started through the shell
 # on a file in a folder whose name has a space and a Polish letter, must
 # open the point viewer on that file. The uninstaller must take all of that
 # away again and leave the files a user put into the folder and the other
@@ -74,6 +75,7 @@ reg_value() {  # $1 = HKCU or HKLM, $2 = value name
 # "open with" entry must come through installing and uninstalling
 # unchanged.
 progid=Velunor.WynikiFFTSES
+atp_progid=Velunor.PrzebiegiATP
 classes='Software\Classes'
 foreign_default=Inny.Program
 
@@ -152,6 +154,27 @@ expect_open_with_entry() {
 @=$command
 EOF
   expect_key "$hive\\$classes\\.F85" < <(type_key "$hive" "$@" "$progid")
+  # ATP's output files get the same, in a type key of their own.
+  expect_key "$hive\\$classes\\$atp_progid" <<EOF
+[$hive\\$classes\\$atp_progid]
+@="Przebiegi ATP"
+
+[$hive\\$classes\\$atp_progid\\DefaultIcon]
+@=$(reg_text "$program,0")
+
+[$hive\\$classes\\$atp_progid\\shell]
+
+[$hive\\$classes\\$atp_progid\\shell\\open]
+
+[$hive\\$classes\\$atp_progid\\shell\\open\\command]
+@=$command
+EOF
+  expect_key "$hive\\$classes\\.pl4" <<EOF
+[$hive\\$classes\\.pl4]
+
+[$hive\\$classes\\.pl4\\OpenWithProgids]
+"$atp_progid"=""
+EOF
   expect_key "$hive\\$classes\\Applications\\velunor.exe" <<EOF
 [$hive\\$classes\\Applications\\velunor.exe]
 "FriendlyAppName"="Velunor"
@@ -165,6 +188,7 @@ EOF
 
 [$hive\\$classes\\Applications\\velunor.exe\\SupportedTypes]
 ".F85"=""
+".pl4"=""
 EOF
 }
 
@@ -301,6 +325,8 @@ $(listing "$folder")"
   [ ! -e "$menu/Velunor" ] || fail "the Start-menu folder Velunor stayed"
   [ -z "$(reg_value "$hive" DisplayName)" ] || fail "the entry among installed programs stayed"
   expect_no_key "$full_hive\\$classes\\$progid"
+  expect_no_key "$full_hive\\$classes\\$atp_progid"
+  expect_no_key "$full_hive\\$classes\\.pl4"
   expect_no_key "$full_hive\\$classes\\Applications\\velunor.exe"
   expect_key "$full_hive\\$classes\\.F85" < <(type_key "$full_hive" "${others[@]}")
   rm -rf "$folder"
