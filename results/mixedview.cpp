@@ -342,3 +342,19 @@ std::string mixedCsv(const Shown& points, const ShownVariables& variables,
     writeRow();
     return csv;
 }
+
+std::optional<double> commonTimeStep(const ShownVariables& variables, std::optional<double> step) {
+    if (!step && !variables.empty())
+        if (const std::optional<double> own = ownTimeStep(variables.front().time))
+            step = asWritten(*own, variables.front().single);
+    if (!step)
+        return std::nullopt;
+    for (const ShownVariable& variable : variables)
+        for (std::size_t k = 0; k < variable.time.size(); ++k) {
+            const double t = variable.time[k];
+            const double own = sampleTime(k + 1, *step);
+            if (t != own && !(variable.single && static_cast<float>(t) == static_cast<float>(own)))
+                return std::nullopt;
+        }
+    return step;
+}

@@ -91,3 +91,10 @@ std::string mixedCursorText(const Shown& points, const ShownVariables& variables
 // without one only the variables are written.
 std::string mixedCsv(const Shown& points, const ShownVariables& variables,
                      std::optional<double> step);
+
+// The step of one time base that the shown points and variables share, for
+// a recording of them all at one sampling rate: `step` (else, for variables
+// alone, the first one's own step as its digits read), when every variable's
+// k-th sample (counted from 1) lies at (k − 1)·step, as the nearest float of
+// that time for a single-precision file. None when they do not share one.
+std::optional<double> commonTimeStep(const ShownVariables& variables, std::optional<double> step);

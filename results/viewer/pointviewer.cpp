@@ -238,7 +238,7 @@ void PointViewer::followIndex() {
     }
     mSaveAll->setEnabled(mComplete != nullptr);
     // Its start time is the last write of the file indexed whole.
-    mSaveComtrade->setEnabled(mComplete != nullptr && !mAtpAlone);
+    mSaveComtrade->setEnabled(mComplete != nullptr || mAtpAlone);
     if (firstRows || state.finished)
         fitList();
     guarded(mPlatform, [&] {
@@ -1241,19 +1241,43 @@ void PointViewer::placeTimeTicks() {
 
 void PointViewer::exportComtrade() {
     // Told before any dialog, as a module that cannot be made is.
-    if (!mStep)
+    if (!mStep && mShownVariables.empty())
         throw UserError("Zapis COMTRADE wymaga kroku czasowego: wpisz go w polu \u201eKrok czasowy "
                         "[s]\u201d albo zadeklaruj w szablonie " +
                         std::string(kTemplateFileName) +
                         " 'DATA dtc {dflt: ...}'; niczego nie zapisano");
-    if (!mShownVariables.empty())
-        throw UserError("Nagranie COMTRADE zapisuje tylko punkty pliku wyników: ukryj przebiegi "
-                        "ATP, aby je zapisać; niczego nie zapisano");
-    if (mShown.empty() || !mComplete)
+    if ((mShown.empty() && mShownVariables.empty()) || (!mShown.empty() && !mComplete))
         return;
-    std::vector<ComtradeSeries> channels;
-    for (const ShownSeries& series : mShown)
-        channels.push_back({pointName(series.point), series.samples});
+    // One sampling rate for every channel: the variables' samples must lie
+    // on the points' (or, alone, on their own) step, as nothing is
+    // resampled.
+    std::optional<double> step = mStep;
+    if (!mShownVariables.empty()) {
+        step = commonTimeStep(mShownVariables, mShown.empty() ? std::nullopt : mStep);
+        if (!step)
+            throw UserError(
+                "Pokazanych przebiegów nie da się zapisać w jednym nagraniu COMTRADE: ich próbki "
+                "nie leżą w jednych chwilach (co jeden krok czasowy od chwili 0), a nagranie ma "
+                "jedną częstotliwość próbkowania i przebiegów się nie przepróbkowuje; niczego nie "
+                "zapisano");
+    }
+    const std::string source = mAtpAlone ? mAtpFiles.front().file->path() : mIndex.path;
+    const std::string station = os::fromPath(os::toPath(source).filename());
+    ComtradeFiles files;
+    if (mShownVariables.empty()) {
+        std::vector<ComtradeSeries> channels;
+        for (const ShownSeries& series : mShown)
+            channels.push_back({pointName(series.point), series.samples});
+        files = comtradeOf(station, channels, *step, lastWritten(source));
+    } else {
+        std::vector<ComtradeChannel> channels;
+        for (const ShownSeries& series : mShown)
+            channels.push_back({pointName(series.point), "V",
+                                std::vector<double>(series.samples.begin(), series.samples.end())});
+        for (const ShownVariable& variable : mShownVariables)
+            channels.push_back({variableTitle(variable), variable.unit, variable.values});
+        files = comtradeOfValues(station, channels, *step, lastWritten(source));
+    }
     const std::optional<QString> chosen = mPlatform.exportFileName(
         this, {QString::fromUtf8("Zapisz nagranie COMTRADE"), suggestedPath("cfg"),
                QString::fromUtf8("Nagranie COMTRADE (*.cfg)"), "cfg"});
@@ -1273,9 +1297,11 @@ void PointViewer::exportComtrade() {
     const std::string dat = base + (upper ? ".DAT" : ".dat");
     refuseDeviceName(cfg);
     refuseDeviceName(dat);
-    const std::string templatePath = besideResults(kTemplateFileName);
-    refuseOutputOverInput(mIndex.path, templatePath, dat, "plik DAT");
-    refuseOutputOverInput(mIndex.path, templatePath, cfg, "plik CFG");
+    if (!mAtpAlone) {
+        const std::string templatePath = besideResults(kTemplateFileName);
+        refuseOutputOverInput(mIndex.path, templatePath, dat, "plik DAT");
+        refuseOutputOverInput(mIndex.path, templatePath, cfg, "plik CFG");
+    }
     refuseOverAtpFiles(dat, "plik DAT");
     refuseOverAtpFiles(cfg, "plik CFG");
     if (const std::optional<std::string> clash =
@@ -1283,10 +1309,8 @@ void PointViewer::exportComtrade() {
         throw UserError("Nie można zapisać pliku \"" + os::fullPath(cfg) + "\": " + *clash);
     // The start time is the results file's last write: of the file whose
     // samples are shown, not of another one written over it since.
-    if (FileReader(mIndex.path).stamp() != mIndex.stamp)
+    if (!mAtpAlone && FileReader(mIndex.path).stamp() != mIndex.stamp)
         throw ResultsChanged(resultsChangedError(mIndex.path));
-    const ComtradeFiles files = comtradeOf(os::fromPath(os::toPath(mIndex.path).filename()),
-                                           channels, *mStep, lastWritten(mIndex.path));
     // The data first, so that a configuration never names data that are
     // not there.
     saveFileSafely(dat, files.dat);

@@ -144,4 +144,22 @@ TEST(MixedCsv, NamesTheFileWhereTwoVariablesShareANameAndKeepsRepeatedTimes) {
               "1e-06;3;0,1\r\n");
 }
 
+TEST(CommonTimeStep, IsTheStepEveryVariableIsSampledAtFromZero) {
+    const ShownVariable onGrid =
+        variable("a.pl4", "v:A", "V", floats({0, 1e-7f, 2e-7f, 3e-7f}), {1, 2, 3, 4});
+    const ShownVariable offGrid =
+        variable("b.pl4", "v:B", "V", floats({0, 1e-7f, 1.5e-7f}), {1, 2, 3});
+    const ShownVariable late = variable("c.pl4", "v:C", "V", floats({1e-7f, 2e-7f}), {1, 2});
+    // Alone, the file's own step as its digits read.
+    EXPECT_EQ(commonTimeStep({onGrid}, std::nullopt), 1e-7);
+    EXPECT_EQ(commonTimeStep({onGrid}, 1e-7), 1e-7);
+    EXPECT_EQ(commonTimeStep({onGrid}, 2e-7), std::nullopt);
+    EXPECT_EQ(commonTimeStep({onGrid, offGrid}, 1e-7), std::nullopt);
+    EXPECT_EQ(commonTimeStep({late}, 1e-7), std::nullopt);
+    // A double-precision time must be the sample time itself.
+    EXPECT_EQ(commonTimeStep({variable("d.cfg", "x", "", {0, 0.001, 0.002}, {1, 2, 3}, false)},
+                             std::nullopt),
+              0.001);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "common/os/paths.h"
 #include "common/ui/corebytes.h"
+#include "results/atp/comtradereader.h"
 #include "tests/results/atp/atpfiles.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/qtscratchfolder.h"
@@ -203,11 +204,40 @@ TEST_F(SideBySideTest, TheCsvOfAMixHasARowForEveryTimeOfEitherSide) {
                                                   "1,5e-07;;-0,25\r\n"
                                                   "2e-07;30;\r\n"
                                                   "3e-07;;4\r\n");
-    // COMTRADE of the points alone; a variable shown is said, not dropped.
+    // Samples between the points' are not resampled into one recording.
     mPlatform.exportAnswers = {qpath("b/nagranie.cfg")};
     click("exportComtrade");
     EXPECT_FALSE(std::filesystem::exists(path("b/nagranie.cfg")));
-    ASSERT_EQ(mPlatform.boxesOf(FakePlatform::Box::Error).size(), 1u);
+    EXPECT_TRUE(mPlatform.exportRequests.empty() ||
+                mPlatform.exportRequests.back().suffix != "cfg");
+    const auto errors = mPlatform.boxesOf(FakePlatform::Box::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].text.contains(QString::fromUtf8("nie leżą w jednych chwilach")))
+        << errors[0].text.toStdString();
+}
+
+TEST_F(SideBySideTest, ComtradeOfAMixOnOneTimeBaseHoldsEverySampleExactly) {
+    writeFileBytes(path("b/siatka.pl4"),
+                   atpfiles::newLayout(
+                       {{"9", "A", "B"}},
+                       {{0.0f, 0.004f}, {1e-7f, -2.5f}, {2e-7f, 1e-30f}, {3e-7f, 7.0f}}, 1e-7f));
+    open("b/FT01.F85");
+    add("b/siatka.pl4");
+    mViewer->showVariables({{0, 0}});
+    mPlatform.exportAnswers = {qpath("b/razem.cfg")};
+    click("exportComtrade");
+    ASSERT_EQ(mPlatform.boxes.size(), 0u) << mPlatform.boxes[0].text.toStdString();
+    const Recording r = readComtradeFiles(path("b/razem.cfg"));
+    ASSERT_EQ(r.variables.size(), 2u);
+    EXPECT_EQ(r.variables[0].name, "Punkt nr 1");
+    EXPECT_EQ(r.variables[0].unit, "V");
+    EXPECT_EQ(r.variables[0].values[2], 30.0);
+    EXPECT_TRUE(std::isnan(r.variables[0].values[3]));
+    EXPECT_EQ(r.variables[1].name, "siatka.pl4: c:A-B");
+    EXPECT_EQ(r.variables[1].unit, "A");
+    EXPECT_EQ(r.variables[1].values, (std::vector<double>{0.004f, -2.5f, 1e-30f, 7.0f}));
+    ASSERT_EQ(r.time.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.time[1], 1e-7);
 }
 
 struct OpenedInput {
