@@ -837,9 +837,11 @@ void PointViewer::showCursorAt(double x) {
                            !drawn.positions.empty()) {
                     const auto at =
                         std::lower_bound(drawn.positions.begin(), drawn.positions.end(), x);
-                    const std::size_t k =
-                        std::min(static_cast<std::size_t>(at - drawn.positions.begin()),
-                                 drawn.positions.size() - 1);
+                    // The sample nearest to x, as the readout takes it.
+                    std::size_t k = static_cast<std::size_t>(at - drawn.positions.begin());
+                    if (k > 0 && (k == drawn.positions.size() ||
+                                  x - drawn.positions[k - 1] <= drawn.positions[k] - x))
+                        --k;
                     value = mShownVariables[drawn.variable].values[k];
                     line = drawn.series;
                 }
@@ -974,7 +976,16 @@ void PointViewer::fitList() {
     }
     const int frame = 2 * mList->frameWidth();
     const int scrollBar = mList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mList);
-    const int listWidth = total + frame + scrollBar + 2;
+    int listWidth = mAtpAlone ? 0 : total + frame + scrollBar + 2;
+    // The list of ATP variables below it as wide as its own columns need.
+    if (!mAtpList->isHidden()) {
+        int atpTotal = 0;
+        for (int column = 0; column < mAtpList->columnCount(); ++column) {
+            mAtpList->resizeColumnToContents(column);
+            atpTotal += mAtpList->columnWidth(column);
+        }
+        listWidth = std::max(listWidth, atpTotal + 2 * mAtpList->frameWidth() + scrollBar + 2);
+    }
     // Before the first showing the splitter has no width yet: the window's.
     if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget()->parentWidget())) {
         const int all = (split->isVisible() ? split->width() : width()) - split->handleWidth();
@@ -1374,8 +1385,7 @@ void PointViewer::listAtpFile(std::unique_ptr<AtpFile> file) {
     }
     top->setExpanded(true);
     mAtpList->show();
-    for (int column = 0; column < mAtpList->columnCount(); ++column)
-        mAtpList->resizeColumnToContents(column);
+    fitList();
     selectVariables(mShownKeys);
     drawChosen();
 }

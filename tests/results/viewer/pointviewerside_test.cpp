@@ -191,6 +191,23 @@ TEST_F(SideBySideTest, TheReadoutTellsTheTimeAndNamesTheSeriesItReads) {
               QString::fromUtf8("t = 150 ns (wynik.pl4: c:A-B, próbka 3): 0,004 A"));
 }
 
+TEST_F(SideBySideTest, TheMouseReadsTheSeriesWhoseLineIsNearest) {
+    open("b/FT01.F85");
+    add("b/wynik.pl4");
+    mViewer->showVariables({{0, 0}});
+    auto& view = *mViewer->findChild<QChartView*>("chartView");
+    // Over the voltage's line at sample 2, then over point 1's.
+    const auto moveTo = [&](const QString& name, QPointF value) {
+        const QPointF inChart = chart().mapToPosition(value, &line(name));
+        QTest::mouseMove(view.viewport(), view.mapFromScene(chart().mapToScene(inChart)));
+    };
+    moveTo("wynik.pl4: v:N1 [V]", {2, 2.5});
+    EXPECT_TRUE(label("cursorLabel").contains("(wynik.pl4: v:N1, "))
+        << label("cursorLabel").toStdString();
+    moveTo("Punkt nr 1", {2, 20});
+    EXPECT_TRUE(label("cursorLabel").contains("(punkt 1, ")) << label("cursorLabel").toStdString();
+}
+
 TEST_F(SideBySideTest, TheCsvOfAMixHasARowForEveryTimeOfEitherSide) {
     open("b/FT01.F85");
     add("b/wynik.pl4");
