@@ -177,6 +177,31 @@ TEST_F(SideBySideTest, AFileAddedIsListedUnderItsNameAndDrawnBesideThePointsOnTw
     EXPECT_EQ(left.titleText(), QString::fromUtf8("wartość (w jednostkach pliku wyników)"));
 }
 
+TEST_F(SideBySideTest, TheSvgHoldsTheVariablesLinesAxisAndNames) {
+    open("b/FT01.F85");
+    add("b/wynik.pl4");
+    mViewer->showVariables({{0, 1}});
+    mPlatform.exportAnswers = {qpath("b/razem.svg")};
+    click("exportSvg");
+    const std::string svg = readFileBytes(path("b/razem.svg"));
+    for (const char* text : {"wartość [A]", "wynik.pl4: c:A-B [A]", "Punkt nr 1"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    // A path each: the zero line, the point's and the variable's line.
+    std::size_t paths = 0;
+    for (std::size_t at = svg.find("<path"); at != std::string::npos;
+         at = svg.find("<path", at + 1))
+        ++paths;
+    mViewer->showVariables({});
+    mPlatform.exportAnswers = {qpath("b/punkt.svg")};
+    click("exportSvg");
+    const std::string alone = readFileBytes(path("b/punkt.svg"));
+    std::size_t alonePaths = 0;
+    for (std::size_t at = alone.find("<path"); at != std::string::npos;
+         at = alone.find("<path", at + 1))
+        ++alonePaths;
+    EXPECT_GT(paths, alonePaths);
+}
+
 TEST_F(SideBySideTest, TheReadoutTellsTheTimeAndNamesTheSeriesItReads) {
     open("b/FT01.F85");
     add("b/wynik.pl4");
