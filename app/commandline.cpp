@@ -23,6 +23,8 @@ constexpr std::string_view kHelp =
     "ich wykresy i zapis modułu z dowolnego punktu lub ze wszystkich naraz.\n"
     "Wiele plików wyników naraz przekształca bez okien program velunor-convert\n"
     "(zob. velunor-convert --help).\n"
+    "Z plikiem wyników ATP (.pl4) albo nagraniem COMTRADE (.cfg) otwiera\n"
+    "przeglądarkę z przebiegami tego pliku.\n"
     "\n"
     "Opcje:\n"
     "  -h, --help  pokaż tę pomoc i zakończ\n"
@@ -62,6 +64,20 @@ std::optional<std::string> resultsFileArgument(const std::vector<std::string>& a
     if (first == 0 && (args.front().front() == '-' || isHelp(args.front())))
         return std::nullopt;
     return args[first];
+}
+
+bool namesAtpFile(const std::string& path) {
+    const auto endsWith = [&path](std::string_view end) {
+        if (path.size() < end.size())
+            return false;
+        for (std::size_t i = 0; i < end.size(); ++i) {
+            const char c = path[path.size() - end.size() + i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != end[i])
+                return false;
+        }
+        return true;
+    };
+    return endsWith(".pl4") || endsWith(".cfg");
 }
 
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,

@@ -47,5 +47,10 @@ struct EarlyAnswer {
 // point viewer without the wizard.
 std::optional<std::string> resultsFileArgument(const std::vector<std::string>& args);
 
+// Whether `velunor FILE` opens `path` as an ATP output or a COMTRADE
+// recording rather than a results file: its name ends in ".pl4" or ".cfg",
+// in any case.
+bool namesAtpFile(const std::string& path);
+
 std::optional<EarlyAnswer> answerBeforeWindows(const std::vector<std::string>& args,
                                                const DisplayEnvironment& environment);

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     // the viewer of that file, without the wizard.
     if (const std::optional<std::string> results = resultsFileArgument(args)) {
 #ifdef VELUNOR_POINT_VIEWER
-        return runPointViewerAlone(platform, *results);
+        return namesAtpFile(*results) ? runAtpViewerAlone(platform, *results)
+                                      : runPointViewerAlone(platform, *results);
 #else
         platform.errorBox(nullptr,
                           QStringLiteral("Ta wersja programu nie ma przeglądarki punktów: została "

@@ -7,6 +7,8 @@ velunor_core_sources(
   conversion.h
   drawnline.cpp
   drawnline.h
+  mixedview.cpp
+  mixedview.h
   modulerecord.cpp
   modulerecord.h
   pointview.cpp

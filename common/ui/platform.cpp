@@ -60,6 +60,14 @@ std::optional<QString> DesktopPlatform::openFileName(QWidget* parent) {
     return runFileDialog(parent, QFileDialog::AcceptOpen);
 }
 
+std::optional<QString> DesktopPlatform::openFileIn(QWidget* parent, const QString& title,
+                                                   const QString& folder) {
+    QFileDialog dialog(parent, title, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
+}
+
 std::optional<QString> DesktopPlatform::saveFileName(QWidget* parent) {
     return runFileDialog(parent, QFileDialog::AcceptSave);
 }

@@ -18,6 +18,15 @@ public:
     // The save-file dialog: as above, and it never asks before overwriting.
     virtual std::optional<QString> saveFileName(QWidget* parent) = 0;
 
+    // An open-file dialog titled `title`, in `folder`, without a filter: the
+    // chosen file, empty when the user cancels. By default the plain one.
+    virtual std::optional<QString> openFileIn(QWidget* parent, const QString& title,
+                                              const QString& folder) {
+        (void)title;
+        (void)folder;
+        return openFileName(parent);
+    }
+
     // What an export dialog asks for: a file of one type, offered under a
     // suggested name.
     struct ExportFile {
@@ -84,6 +93,8 @@ class DesktopPlatform final : public Platform {
 public:
     std::optional<QString> openFileName(QWidget* parent) override;
     std::optional<QString> saveFileName(QWidget* parent) override;
+    std::optional<QString> openFileIn(QWidget* parent, const QString& title,
+                                      const QString& folder) override;
     std::optional<QString> exportFileName(QWidget* parent, const ExportFile& file) override;
     std::optional<QString> folderName(QWidget* parent, const QString& title,
                                       const QString& start) override;

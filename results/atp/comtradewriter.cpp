@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -87,6 +88,61 @@ ComtradeFiles comtradeOf(const std::string& station, const std::vector<ComtradeS
         for (const ComtradeSeries& one : series)
             append(files.dat,
                    static_cast<std::uint32_t>(s < one.samples.size() ? one.samples[s] : kMissing));
+    }
+    return files;
+}
+
+ComtradeFiles comtradeOfValues(const std::string& station,
+                               const std::vector<ComtradeChannel>& channels, double step,
+                               std::chrono::system_clock::time_point start) {
+    std::size_t samples = 0;
+    for (const ComtradeChannel& one : channels)
+        samples = std::max(samples, one.values.size());
+    if (samples > std::numeric_limits<std::uint32_t>::max())
+        throw UserError("zapis COMTRADE przyjmuje najwyżej 4294967295 próbek");
+    std::string name = station;
+    std::replace(name.begin(), name.end(), ',', '_');
+    const std::string count = std::to_string(channels.size());
+    ComtradeFiles files;
+    files.cfg = name + ",Velunor,2013\r\n" + count + "," + count + "A,0D\r\n";
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        const ComtradeChannel& one = channels[k];
+        double low = 0;
+        double high = 0;
+        bool any = false;
+        for (const double v : one.values) {
+            if (std::isnan(v))
+                continue;
+            if (static_cast<double>(static_cast<float>(v)) != v)
+                throw UserError("wartości " + shortest(v) + " kanału " + one.name +
+                                " nie da się zapisać w COMTRADE dokładnie (FLOAT32 przyjmuje "
+                                "liczby pojedynczej precyzji)");
+            low = any ? std::min(low, v) : v;
+            high = any ? std::max(high, v) : v;
+            any = true;
+        }
+        std::string channel = one.name;
+        std::replace(channel.begin(), channel.end(), ',', '_');
+        std::string unit = one.unit;
+        std::replace(unit.begin(), unit.end(), ',', '_');
+        files.cfg += std::to_string(k + 1) + "," + channel + ",,," + unit + ",1,0,0," +
+                     shortest(low) + "," + shortest(high) + ",1,1,P\r\n";
+    }
+    const std::string when = dateText(start);
+    files.cfg += "50\r\n1\r\n" + shortest(1.0 / step) + "," + std::to_string(samples) + "\r\n" +
+                 when + "\r\n" + when + "\r\nFLOAT32\r\n" + shortest(step * 1e6) +
+                 "\r\n0,0\r\nF,0\r\n";
+    files.dat.reserve(samples * (8 + 4 * channels.size()));
+    const float missing = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t s = 0; s < samples; ++s) {
+        append(files.dat, static_cast<std::uint32_t>(s + 1));
+        append(files.dat, static_cast<std::uint32_t>(s));
+        for (const ComtradeChannel& one : channels) {
+            const float value = s < one.values.size() && !std::isnan(one.values[s])
+                                    ? static_cast<float>(one.values[s])
+                                    : missing;
+            append(files.dat, std::bit_cast<std::uint32_t>(value));
+        }
     }
     return files;
 }

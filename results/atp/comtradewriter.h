@@ -31,6 +31,23 @@ struct ComtradeFiles {
 ComtradeFiles comtradeOf(const std::string& station, const std::vector<ComtradeSeries>& series,
                          double step, std::chrono::system_clock::time_point start);
 
+// A channel of recorded values beside FFTSES series: its id, its unit and
+// its values, NaN where one is missing.
+struct ComtradeChannel {
+    std::string name;
+    std::string unit;
+    std::vector<double> values;
+};
+
+// As comtradeOf, for channels of any values, in FLOAT32 (a = 1, b = 0), a
+// missing value and the samples a shorter channel lacks as NaN. Throws
+// UserError, naming the channel, for a value that is no single-precision
+// number (so that every value written reads back exact) and for more than
+// 2^32 − 1 samples.
+ComtradeFiles comtradeOfValues(const std::string& station,
+                               const std::vector<ComtradeChannel>& channels, double step,
+                               std::chrono::system_clock::time_point start);
+
 // The time the file at `path` was last written. Throws "Cannot open file
 // ..." when the system cannot say.
 std::chrono::system_clock::time_point lastWritten(const std::string& path);

@@ -13,6 +13,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -56,7 +57,7 @@ QByteArray chartSvg(QChartView& view, const QValueAxis& sampleAxis, const QValue
     struct Line {
         QLineSeries* series;
         QList<QPointF> points;
-        const SampleRow* samples = nullptr;
+        const ChartLine* shown = nullptr;
     };
     std::vector<Line> drawn;
     for (QAbstractSeries* series : chart.series())
@@ -64,13 +65,10 @@ QByteArray chartSvg(QChartView& view, const QValueAxis& sampleAxis, const QValue
             const auto shown =
                 std::find_if(lines.begin(), lines.end(),
                              [line](const ChartLine& known) { return known.series == line; });
-            drawn.push_back(
-                {line, line->points(), shown == lines.end() ? nullptr : shown->samples});
+            drawn.push_back({line, line->points(), shown == lines.end() ? nullptr : &*shown});
             line->clear();
         }
     view.render(&painter);
-    const ChartValue low{sampleAxis.min(), valueAxis.min()};
-    const ChartValue high{sampleAxis.max(), valueAxis.max()};
     const auto inView = [&view, &chart](ChartValue value, QLineSeries* series) {
         const QPointF inScene =
             chart.mapToScene(chart.mapToPosition(QPointF(value.x, value.y), series));
@@ -81,11 +79,24 @@ QByteArray chartSvg(QChartView& view, const QValueAxis& sampleAxis, const QValue
     };
     for (Line& line : drawn) {
         line.series->replace(line.points);
+        const QValueAxis* vertical = &valueAxis;
+        for (QAbstractAxis* axis : line.series->attachedAxes())
+            if (axis->orientation() == Qt::Vertical)
+                if (const auto* value = qobject_cast<const QValueAxis*>(axis))
+                    vertical = value;
+        const ChartValue low{sampleAxis.min(), vertical->min()};
+        const ChartValue high{sampleAxis.max(), vertical->max()};
         std::vector<ChartValue> values;
-        if (line.samples)
-            for (std::size_t n = 0; n < line.samples->size(); ++n)
+        if (line.shown && line.shown->samples)
+            for (std::size_t n = 0; n < line.shown->samples->size(); ++n)
                 values.push_back(
-                    {static_cast<double>(n + 1), static_cast<double>((*line.samples)[n])});
+                    {static_cast<double>(n + 1), static_cast<double>((*line.shown->samples)[n])});
+        else if (line.shown && line.shown->positions && line.shown->values)
+            for (std::size_t n = 0; n < line.shown->positions->size(); ++n) {
+                const double y = (*line.shown->values)[n];
+                if (std::isfinite(y))
+                    values.push_back({(*line.shown->positions)[n], y});
+            }
         else
             for (const QPointF& point : line.points)
                 values.push_back({point.x(), point.y()});

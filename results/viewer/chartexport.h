@@ -14,6 +14,9 @@ class QValueAxis;
 struct ChartLine {
     QLineSeries* series;
     const SampleRow* samples;
+    // Of a recorded variable instead: its sample-axis positions and values.
+    const std::vector<double>* positions = nullptr;
+    const std::vector<double>* values = nullptr;
 };
 
 // The chart as the view shows it, as the bytes of a PNG image.
@@ -21,6 +24,7 @@ QByteArray chartPng(QChartView& view);
 
 // The chart as the view shows it, as the bytes of an SVG drawing: every
 // sample of each of `lines` (the chart's other lines as they are drawn),
-// each line one path cut to the axes' ranges.
+// each line one path cut to the ranges of the sample axis and of the value
+// axis it is drawn on (`valueAxis` for a line on none).
 QByteArray chartSvg(QChartView& view, const QValueAxis& sampleAxis, const QValueAxis& valueAxis,
                     const std::vector<ChartLine>& lines);

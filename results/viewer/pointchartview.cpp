@@ -35,6 +35,15 @@ double PointChartView::cursorSample() const {
     return axis->min() + (at.x() - area.left()) / area.width() * (axis->max() - axis->min());
 }
 
+std::optional<QPointF> PointChartView::cursorPosition() const {
+    if (!mOver)
+        return std::nullopt;
+    const QPointF at = chartPosition(mLastPosition);
+    if (!chart()->plotArea().contains(at))
+        return std::nullopt;
+    return at;
+}
+
 void PointChartView::mouseMoveEvent(QMouseEvent* event) {
     QChartView::mouseMoveEvent(event);
     mOver = true;

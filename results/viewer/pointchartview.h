@@ -3,6 +3,8 @@
 #include <QChartView>
 #include <QPointF>
 
+#include <optional>
+
 // One wheel step (or key press) zooms the samples by this factor.
 inline constexpr double kZoomStep = 1.25;
 
@@ -19,6 +21,9 @@ public:
     // plot: from the axis as it is now, so that it holds right after any
     // change of the view.
     double cursorSample() const;
+    // The mouse in the chart's coordinates, none when it is not over the
+    // plot.
+    std::optional<QPointF> cursorPosition() const;
 
 signals:
     // The sample-axis position under the mouse; NaN when it leaves the plot.

@@ -26,6 +26,8 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -35,22 +37,29 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <tuple>
 
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 const char* const kCursorHint =
     "Przeciągnij myszą, aby powiększyć fragment; kółko myszy lub + i - przybliża i oddala "
@@ -87,6 +96,37 @@ std::string nulNote(const ResultsIndex& index) {
     return note.empty() ? note : "; " + note;
 }
 
+inline constexpr CountedNoun kAtpNoun{"przebieg ATP", "przebiegi ATP", "przebiegów ATP"};
+
+// Whether `path` names a file "Dodaj przebiegi ATP…" opens: a .pl4 or a
+// .cfg, in any case.
+bool atpFileName(const QString& path) {
+    return path.endsWith(".pl4", Qt::CaseInsensitive) || path.endsWith(".cfg", Qt::CaseInsensitive);
+}
+
+// The files of a drop that "Dodaj przebiegi ATP…" opens.
+QStringList droppedAtpFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && atpFileName(url.toLocalFile()))
+            files.push_back(url.toLocalFile());
+    return files;
+}
+
+// The range of values from `low` to `high` that a view holds, also of an
+// empty one.
+struct ValueSpan {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void take(double from, double to) {
+        low = std::min(low, from);
+        high = std::max(high, to);
+    }
+    bool empty() const { return !(low <= high); }
+};
+
 // Points 1 to `last`.
 std::vector<int> firstPoints(int last) {
     std::vector<int> points;
@@ -112,23 +152,45 @@ PointViewer* newPointViewer(Platform& platform, std::shared_ptr<const SharedInde
     return new PointViewer(platform, std::move(index), point, owner);
 }
 
+PointViewer* newAtpViewer(Platform& platform, const std::string& atpPath, QWidget* owner) {
+    return new PointViewer(platform, openAtpFile(atpPath), owner);
+}
+
 PointViewer::PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner)
     : PointViewer(platform, std::make_shared<const SharedIndex>(std::move(index)), point, owner) {}
 
 PointViewer::PointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                          QWidget* owner)
+    : PointViewer(platform, std::move(index), point, owner, false) {}
+
+PointViewer::PointViewer(Platform& platform, std::unique_ptr<AtpFile> atpFile, QWidget* owner)
+    : PointViewer(platform, std::make_shared<const SharedIndex>(ResultsIndex{}), 1, owner, true) {
+    listAtpFile(std::move(atpFile));
+    if (!mAtpFiles.front().file->variables().empty())
+        showVariables({{0, 0}});
+}
+
+PointViewer::PointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                         QWidget* owner, bool atpAlone)
     : QWidget(owner, Qt::Window)
     , mPlatform(platform)
     , mShared(std::move(index))
-    , mPoint(point) {
+    , mPoint(point)
+    , mAtpAlone(atpAlone) {
     mIndex.path = mShared->path();
+    mAwaitingPoint = !mAtpAlone;
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("PointViewer");
+    setAcceptDrops(true);
     buildChart();
     buildList();
+    buildAtpList();
     const auto [top, bottom] = buildControls();
     layOut(top, bottom);
-    loadStep();
+    if (!mAtpAlone)
+        loadStep();
+    else
+        showAxis();
     resize(1100, 620);
     // Told on the index's thread; taken in on this one, one call queued at
     // a time (each takes in all there is).
@@ -176,7 +238,7 @@ void PointViewer::followIndex() {
     }
     mSaveAll->setEnabled(mComplete != nullptr);
     // Its start time is the last write of the file indexed whole.
-    mSaveComtrade->setEnabled(mComplete != nullptr);
+    mSaveComtrade->setEnabled(mComplete != nullptr || mAtpAlone);
     if (firstRows || state.finished)
         fitList();
     guarded(mPlatform, [&] {
@@ -191,7 +253,7 @@ void PointViewer::followIndex() {
     });
     mSaveModule->setEnabled(mShown.size() == 1 && mComplete);
     // Told once the window is on show, not from its constructor.
-    if (state.finished && (!mComplete || mComplete->series.empty())) {
+    if (state.finished && !mAtpAlone && (!mComplete || mComplete->series.empty())) {
         const std::string failure = mComplete ? std::string(kNoSeriesError) : state.failure;
         QMetaObject::invokeMethod(
             this,
@@ -210,15 +272,19 @@ void PointViewer::buildChart() {
     mSampleAxis->setTitleText(QString::fromUtf8("numer próbki"));
     mValueAxis = new QValueAxis(mChart);
     mValueAxis->setTitleText(QString::fromUtf8("wartość (w jednostkach pliku wyników)"));
-    for (QValueAxis* axis : {mSampleAxis, mValueAxis}) {
-        axis->setLabelFormat("%.0f");
+    // The values of variables in another unit, on the right.
+    mSecondAxis = new QValueAxis(mChart);
+    mSecondAxis->setVisible(false);
+    for (QValueAxis* axis : {mSampleAxis, mValueAxis, mSecondAxis}) {
+        axis->setLabelFormat(axis == mSecondAxis ? "%g" : "%.0f");
         // Ticks on whole multiples of a 1-2-5 step, kept readable at every
         // zoom.
         axis->setTickInterval(1);
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickAnchor(0);
         connect(axis, &QValueAxis::rangeChanged, this, [this, axis](qreal min, qreal max) {
-            axis->setTickInterval(tickStep(max - min));
+            const bool fine = axis == mSecondAxis || (axis == mValueAxis && mFineLeft);
+            axis->setTickInterval(fine ? fineTickStep(max - min) : tickStep(max - min));
             placeCutLabel();
             if (axis == mSampleAxis) {
                 placeTimeTicks();
@@ -229,6 +295,11 @@ void PointViewer::buildChart() {
     }
     mChart->addAxis(mSampleAxis, Qt::AlignBottom);
     mChart->addAxis(mValueAxis, Qt::AlignLeft);
+    mChart->addAxis(mSecondAxis, Qt::AlignRight);
+    // Values with fractions are told with the decimal comma.
+    QLocale polish(QLocale::Polish, QLocale::Poland);
+    polish.setNumberOptions(QLocale::OmitGroupSeparator);
+    mChart->setLocale(polish);
     // The time axis draws the sample axis's range with labels of time and
     // holds no series: the lines stay in sample positions, and the two
     // axes take turns on the chart.
@@ -294,7 +365,30 @@ void PointViewer::buildList() {
     });
 }
 
+void PointViewer::buildAtpList() {
+    mAtpList = new QTreeWidget(this);
+    mAtpList->setObjectName("atpList");
+    mAtpList->setColumnCount(2);
+    mAtpList->setHeaderLabels({QString::fromUtf8("przebieg ATP"), QString::fromUtf8("jednostka")});
+    mAtpList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    mAtpList->setRootIsDecorated(true);
+    mAtpList->setUniformRowHeights(true);
+    mAtpList->setTextElideMode(Qt::ElideRight);
+    mAtpList->hide();
+    connect(mAtpList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        guarded(mPlatform, [this] {
+            try {
+                drawChosen();
+            } catch (...) {
+                keepListOnDrawn();
+                throw;
+            }
+        });
+    });
+}
+
 void PointViewer::keepListOnDrawn() {
+    selectVariables(mShownKeys);
     mList->selectionModel()->select(mDrawnChoice, QItemSelectionModel::ClearAndSelect);
     const QSignalBlocker quiet(mShowFour);
     mShowFour->setChecked(mShown.size() > 1 && shownPoints() == firstPoints(kPointCount));
@@ -341,6 +435,8 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     mSaveAll =
         button("saveAllModules", "Zapisz moduły wszystkich punktów…", &PointViewer::saveAllModules);
     bottom->addWidget(mSaveAll);
+    mAddAtp = button("addAtp", "Dodaj przebiegi &ATP…", &PointViewer::addAtp);
+    bottom->addWidget(mAddAtp);
     bottom->addStretch();
     bottom->addWidget(button("exportPng", "Zapisz &PNG…", &PointViewer::exportPng));
     bottom->addWidget(button("exportSvg", "Zapisz &SVG…", &PointViewer::exportSvg));
@@ -378,6 +474,11 @@ std::pair<QLayout*, QLayout*> PointViewer::buildControls() {
     top->addWidget(mTimeAxisBox);
     top->addWidget(mStepNote, 1);
     top->addWidget(whole);
+    // Without a results file: no points, no modules, no step of theirs.
+    if (mAtpAlone)
+        for (QWidget* widget : std::initializer_list<QWidget*>{mShowFour, stepLabel, mStepField,
+                                                               mStepNote, mSaveModule, mSaveAll})
+            widget->hide();
     return {top, bottom};
 }
 
@@ -405,6 +506,9 @@ void PointViewer::layOut(QLayout* top, QLayout* bottom) {
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->addWidget(mList, 1);
     listColumn->addWidget(mIndexNote);
+    listColumn->addWidget(mAtpList, 1);
+    if (mAtpAlone)
+        mList->hide();
     auto* split = new QSplitter(this);
     split->addWidget(listSide);
     split->addWidget(chartSide);
@@ -465,52 +569,142 @@ void PointViewer::drawChosen() {
     for (int row : choice.first)
         points.push_back(row + 1);
     const std::size_t chosen = choice.count;
-    if (points == shownPoints() && !mShown.empty()) {
+    std::vector<std::pair<std::size_t, std::size_t>> variables = chosenVariables();
+    if (points.size() + variables.size() > kMostShownTogether)
+        variables.resize(kMostShownTogether - std::min(points.size(), kMostShownTogether));
+    // Without a step the points have no time to stand beside the variables
+    // on: the variables are drawn alone.
+    const bool leftOut = !mStep && !variables.empty() && !points.empty();
+    if (leftOut)
+        points.clear();
+    if (!mStale && points == shownPoints() && variables == mShownKeys &&
+        leftOut == mPointsLeftOut && (!mShown.empty() || !mShownVariables.empty())) {
         mNoteLabel->setText(noteText(chosen));
         return;
     }
     Shown shown;
     for (int point : points)
         shown.push_back({point, samplesOf(point)});
+    ShownVariables shownVariables;
+    for (const auto& [file, variable] : variables) {
+        const OpenedAtp& opened = mAtpFiles[file];
+        const RecordedName& name = opened.file->variables()[variable];
+        shownVariables.push_back({opened.name, name.name, name.unit, opened.file->time(),
+                                  valuesOf(file, variable), opened.file->singlePrecision()});
+    }
     mShown = std::move(shown);
+    mShownKeys = std::move(variables);
+    mShownVariables = std::move(shownVariables);
+    mPointsLeftOut = leftOut;
+    mStale = false;
 
     const QSignalBlocker quiet(mShowFour);
     mShowFour->setChecked(points.size() > 1 && points == firstPoints(kPointCount));
     mSaveModule->setEnabled(mShown.size() == 1 && mComplete);
 
     mLines.clear();
+    mVariableLines.clear();
     mChart->removeAllSeries();
     mCutMark = nullptr;
-    const ViewBounds bounds = viewBounds(mShown);
+    ViewBounds bounds = viewBounds(mShown);
+    mFineLeft = false;
+    mSecondBounds = {-1, 1, 1};
+    const std::optional<double> step = axisStep();
+    // The points' unit on the left, else the first variable's; a variable
+    // of another unit on the right.
+    const std::string leftUnit = !mShown.empty() || mShownVariables.empty()
+                                     ? std::string("V")
+                                     : mShownVariables.front().unit;
+    std::vector<std::string> rightUnits;
+    if (!mShownVariables.empty() && step) {
+        ValueSpan positions;
+        if (!mShown.empty())
+            positions.take(bounds.samples.min, bounds.samples.max);
+        ValueSpan left;
+        if (!mShown.empty())
+            left.take(bounds.values.min, bounds.values.max);
+        ValueSpan right;
+        for (const ShownVariable& variable : mShownVariables) {
+            if (!variable.time.empty())
+                positions.take(timePosition(variable.time.front(), *step),
+                               timePosition(variable.time.back(), *step));
+            const bool second = variable.unit != leftUnit;
+            if (second &&
+                std::find(rightUnits.begin(), rightUnits.end(), variable.unit) == rightUnits.end())
+                rightUnits.push_back(variable.unit);
+            if (const auto span = visibleVariableValues(variable, *step, -kInfinity, kInfinity))
+                (second ? right : left).take(span->first, span->second);
+            mFineLeft = mFineLeft || !second;
+        }
+        if (positions.empty() || !(positions.high > positions.low))
+            positions.take(positions.empty() ? 0 : positions.low - 1,
+                           positions.empty() ? 2 : positions.high + 1);
+        bounds.samples = {positions.low, positions.high, tickStep(positions.high - positions.low)};
+        if (mFineLeft)
+            bounds.values =
+                left.empty() ? AxisRange{-1, 1, 1} : fineValueRange(left.low, left.high);
+        if (!right.empty())
+            mSecondBounds = fineValueRange(right.low, right.high);
+    }
+    mValueAxis->setLabelFormat(mFineLeft ? "%g" : "%.0f");
+    mChart->setLocalizeNumbers(!mShownVariables.empty());
+    const auto unitTitle = [](const std::string& unit) {
+        return unit.empty() ? std::string("wartość") : "wartość [" + unit + "]";
+    };
+    if (mShownVariables.empty()) {
+        mValueAxis->setTitleText(QString::fromUtf8("wartość (w jednostkach pliku wyników)"));
+    } else {
+        mValueAxis->setTitleText(fromCore(unitTitle(leftUnit)));
+        std::string units;
+        for (const std::string& unit : rightUnits)
+            units += (units.empty() ? "" : ", ") + unit;
+        mSecondAxis->setTitleText(fromCore(unitTitle(units)));
+    }
+    mSecondAxis->setVisible(!rightUnits.empty());
     // A window on show lays its axes out as soon as a series is attached:
     // a first choice, drawn once the index lists it, must not find the
     // ticks of an empty chart.
     widenTicksFor(bounds);
-    const auto attach = [this](QLineSeries* series, bool inLegend) {
+    const auto attach = [this](QLineSeries* series, bool inLegend, QValueAxis* values) {
         mChart->addSeries(series);
         series->attachAxis(mSampleAxis);
-        series->attachAxis(mValueAxis);
+        series->attachAxis(values);
         for (QLegendMarker* marker : mChart->legend()->markers(series))
             marker->setVisible(inLegend);
     };
     attach(referenceLine({bounds.samples.min, 0}, {bounds.samples.max, 0}, QPen(Qt::black, 1)),
-           false);
+           false, mValueAxis);
     if (showsModuleCut(mShown)) {
         mCutMark =
             referenceLine({kModuleCutAt, bounds.values.min}, {kModuleCutAt, bounds.values.max},
                           QPen(QColor(90, 90, 90), 1.5, Qt::DashLine));
-        attach(mCutMark, false);
+        attach(mCutMark, false, mValueAxis);
     }
     std::vector<SeriesLegend::Entry> entries;
     for (const ShownSeries& shownSeries : mShown) {
         auto* series = new QLineSeries;
         series->setName(fromCore(pointName(shownSeries.point)));
         series->setPen(seriesPen(mLines.size()));
-        attach(series, true);
-        mLines.push_back({series, &shownSeries.samples});
+        attach(series, true, mValueAxis);
+        mLines.push_back({series, &shownSeries.samples, nullptr, nullptr});
         entries.push_back({series->pen(), series->name()});
     }
-    // One point is named by the title.
+    for (std::size_t v = 0; v < mShownVariables.size() && step; ++v) {
+        const ShownVariable& variable = mShownVariables[v];
+        auto* series = new QLineSeries;
+        series->setName(fromCore(variableTitle(variable) +
+                                 (variable.unit.empty() ? "" : " [" + variable.unit + "]")));
+        series->setPen(seriesPen(mLines.size() + mVariableLines.size()));
+        const bool second = variable.unit != leftUnit;
+        attach(series, true, second ? mSecondAxis : mValueAxis);
+        std::vector<double> positions;
+        positions.reserve(variable.time.size());
+        for (const double t : variable.time)
+            positions.push_back(timePosition(t, *step));
+        mVariableLines.push_back({series, std::move(positions), v, second});
+        entries.push_back({series->pen(), series->name()});
+    }
+    // One series is named by the title.
     if (entries.size() < 2)
         entries.clear();
     std::vector<std::pair<int, QPen>> looks;
@@ -523,20 +717,40 @@ void PointViewer::drawChosen() {
     mBounds = bounds;
     resetZoom();
     drawLines();
-    const QString fileName = QFileInfo(fromCore(mIndex.path)).fileName();
-    const QString title = mShown.empty()
-                              ? fileName
-                              : fromCore(shownName(mShown)) + QString::fromUtf8(" – ") + fileName;
+    const QString fileName = mAtpAlone && !mAtpFiles.empty()
+                                 ? fromCore(mAtpFiles.front().name)
+                                 : QFileInfo(fromCore(mIndex.path)).fileName();
+    std::string shownText = mShown.empty() ? std::string() : shownName(mShown);
+    if (mShownVariables.size() > 3) {
+        shownText += (shownText.empty() ? "" : ", ") + counted(mShownVariables.size(), kAtpNoun);
+    } else {
+        for (const ShownVariable& variable : mShownVariables)
+            shownText += (shownText.empty() ? "" : ", ") +
+                         (mAtpAlone ? variable.name : variableTitle(variable));
+    }
+    const QString title =
+        shownText.empty() ? fileName : fromCore(shownText) + QString::fromUtf8(" – ") + fileName;
     setWindowTitle(title);
     mChart->setTitle(title);
     mCutLabel->setText(fromCore(moduleCutLabel()));
     mNoteLabel->setText(noteText(chosen));
-    refreshCursor();
+    showAxis();
     placeCutLabel();
 }
 
 QString PointViewer::noteText(std::size_t chosen) const {
-    std::string note = chosenNote(chosen) + sampleNote(mShown) + nulNote(mIndex);
+    std::string note = mShown.empty() && !mShownVariables.empty()
+                           ? std::string()
+                           : chosenNote(chosen) + sampleNote(mShown) + nulNote(mIndex);
+    for (const ShownVariable& variable : mShownVariables)
+        note += (note.empty() ? "" : "; ") + variableTitle(variable) + " – " +
+                counted(variable.time.size(), kSampleNoun);
+    if (mPointsLeftOut)
+        note += "; punktów pliku wyników nie pokazano: bez kroku czasowego nie leżą na osi czasu "
+                "przebiegów ATP (wpisz krok w polu \u201eKrok czasowy [s]\u201d)";
+    for (const OpenedAtp& opened : mAtpFiles)
+        for (const std::string& told : opened.file->notes())
+            note += "; " + opened.name + ": " + told;
     for (const ShownSeries& series : mShown)
         if (const std::string fault = mListModel->faultNote(series.point); !fault.empty())
             note += ". " + fault;
@@ -557,7 +771,7 @@ void PointViewer::placeLegend() {
 }
 
 void PointViewer::drawLines() {
-    if (mLines.empty())
+    if (mLines.empty() && mVariableLines.empty())
         return;
     // In the device's pixels, where the chart lies in the view. Before the
     // first layout the plot has no width yet: as wide as a wide screen
@@ -570,6 +784,16 @@ void PointViewer::drawLines() {
     for (const ChartLine& line : mLines) {
         const std::vector<ChartValue> drawn =
             drawnPoints(*line.samples, mSampleAxis->min(), mSampleAxis->max(), left, width);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(drawn.size()));
+        for (const ChartValue& value : drawn)
+            points.append(QPointF(value.x, value.y));
+        line.series->replace(points);
+    }
+    for (const VariableLine& line : mVariableLines) {
+        const std::vector<ChartValue> drawn =
+            drawnTimedPoints(line.positions, mShownVariables[line.variable].values,
+                             mSampleAxis->min(), mSampleAxis->max(), left, width);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(drawn.size()));
         for (const ChartValue& value : drawn)
@@ -594,6 +818,52 @@ void PointViewer::placeCutLabel() {
 }
 
 void PointViewer::showCursorAt(double x) {
+    if (!mShownVariables.empty()) {
+        const std::optional<double> step = axisStep();
+        const std::size_t series = mShown.size() + mShownVariables.size();
+        // The series whose line is nearest the mouse, else the first.
+        std::size_t nearest = 0;
+        if (const std::optional<QPointF> mouse = mView->cursorPosition(); mouse && step) {
+            double best = kInfinity;
+            for (std::size_t i = 0; i < series; ++i) {
+                std::optional<double> value;
+                QLineSeries* line = nullptr;
+                if (i < mShown.size()) {
+                    const double n = std::round(x);
+                    if (n >= 1 && n <= static_cast<double>(mShown[i].samples.size()))
+                        value = mShown[i].samples[static_cast<std::size_t>(n) - 1];
+                    line = mLines[i].series;
+                } else if (const VariableLine& drawn = mVariableLines[i - mShown.size()];
+                           !drawn.positions.empty()) {
+                    const auto at =
+                        std::lower_bound(drawn.positions.begin(), drawn.positions.end(), x);
+                    // The sample nearest to x, as the readout takes it.
+                    std::size_t k = static_cast<std::size_t>(at - drawn.positions.begin());
+                    if (k > 0 && (k == drawn.positions.size() ||
+                                  x - drawn.positions[k - 1] <= drawn.positions[k] - x))
+                        --k;
+                    value = mShownVariables[drawn.variable].values[k];
+                    line = drawn.series;
+                }
+                if (!value || !std::isfinite(*value))
+                    continue;
+                const double distance =
+                    std::abs(mChart->mapToPosition(QPointF(x, *value), line).y() - mouse->y());
+                if (distance < best) {
+                    best = distance;
+                    nearest = i;
+                }
+            }
+        }
+        const TimeUnit unit =
+            timeShown() ? mTimeUnit
+                        : timeUnitFor((mSampleAxis->max() - mSampleAxis->min()) * step.value_or(1));
+        const std::string text =
+            step ? mixedCursorText(mShown, mShownVariables, nearest, x, *step, unit)
+                 : std::string();
+        mCursorLabel->setText(text.empty() ? QString::fromUtf8(kCursorHint) : fromCore(text));
+        return;
+    }
     const std::string text =
         timeShown() ? timedCursorText(mShown, x, *mStep, mTimeUnit) : cursorText(mShown, x);
     mCursorLabel->setText(text.empty() ? QString::fromUtf8(kCursorHint) : fromCore(text));
@@ -602,6 +872,7 @@ void PointViewer::showCursorAt(double x) {
 void PointViewer::widenTicksFor(const ViewBounds& bounds) {
     mSampleAxis->setTickInterval(std::max(mSampleAxis->tickInterval(), bounds.samples.step));
     mValueAxis->setTickInterval(std::max(mValueAxis->tickInterval(), bounds.values.step));
+    mSecondAxis->setTickInterval(std::max(mSecondAxis->tickInterval(), mSecondBounds.step));
 }
 
 void PointViewer::resetZoom() {
@@ -609,6 +880,7 @@ void PointViewer::resetZoom() {
     mChart->zoomReset();
     mSampleAxis->setRange(mBounds.samples.min, mBounds.samples.max);
     mValueAxis->setRange(mBounds.values.min, mBounds.values.max);
+    mSecondAxis->setRange(mSecondBounds.min, mSecondBounds.max);
     refreshCursor();
 }
 
@@ -617,8 +889,11 @@ void PointViewer::keepOnData() {
                                                    mBounds.samples.min, mBounds.samples.max);
     const auto [valueMin, valueMax] =
         keptInside(mValueAxis->min(), mValueAxis->max(), mBounds.values.min, mBounds.values.max);
+    const auto [secondMin, secondMax] =
+        keptInside(mSecondAxis->min(), mSecondAxis->max(), mSecondBounds.min, mSecondBounds.max);
     mSampleAxis->setRange(sampleMin, sampleMax);
     mValueAxis->setRange(valueMin, valueMax);
+    mSecondAxis->setRange(secondMin, secondMax);
     refreshCursor();
 }
 
@@ -643,13 +918,34 @@ void PointViewer::showSamples(double from, double to) {
     std::tie(from, to) = keptInside(from, to, whole.min, whole.max);
     // The whole series has the bounds of a reset, zero line and all; a part
     // of it the range of its own samples.
-    const AxisRange values =
+    AxisRange values =
         to - from >= wholeWidth ? mBounds.values : visibleValues(mShown, from, to, mBounds.values);
+    AxisRange second = mSecondBounds;
+    if (const std::optional<double> step = axisStep();
+        step && !mShownVariables.empty() && to - from < wholeWidth) {
+        // The points' and the variables' values in view, on their axes.
+        ValueSpan left;
+        ValueSpan right;
+        if (!mShown.empty())
+            left.take(values.min, values.max);
+        for (const VariableLine& line : mVariableLines)
+            if (const auto span =
+                    visibleVariableValues(mShownVariables[line.variable], *step, from, to))
+                (line.second ? right : left).take(span->first, span->second);
+        if (mFineLeft && !left.empty())
+            values = mShown.empty()
+                         ? fineVisibleRange(left.low, left.high)
+                         : AxisRange{left.low, left.high, fineTickStep(left.high - left.low)};
+        if (!right.empty())
+            second = fineVisibleRange(right.low, right.high);
+    }
     mChart->zoomReset();
     mSampleAxis->setTickInterval(std::max(mSampleAxis->tickInterval(), tickStep(to - from)));
     mValueAxis->setTickInterval(std::max(mValueAxis->tickInterval(), values.step));
+    mSecondAxis->setTickInterval(std::max(mSecondAxis->tickInterval(), second.step));
     mSampleAxis->setRange(from, to);
     mValueAxis->setRange(values.min, values.max);
+    mSecondAxis->setRange(second.min, second.max);
     refreshCursor();
 }
 
@@ -680,7 +976,16 @@ void PointViewer::fitList() {
     }
     const int frame = 2 * mList->frameWidth();
     const int scrollBar = mList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mList);
-    const int listWidth = total + frame + scrollBar + 2;
+    int listWidth = mAtpAlone ? 0 : total + frame + scrollBar + 2;
+    // The list of ATP variables below it as wide as its own columns need.
+    if (!mAtpList->isHidden()) {
+        int atpTotal = 0;
+        for (int column = 0; column < mAtpList->columnCount(); ++column) {
+            mAtpList->resizeColumnToContents(column);
+            atpTotal += mAtpList->columnWidth(column);
+        }
+        listWidth = std::max(listWidth, atpTotal + 2 * mAtpList->frameWidth() + scrollBar + 2);
+    }
     // Before the first showing the splitter has no width yet: the window's.
     if (auto* split = qobject_cast<QSplitter*>(mList->parentWidget()->parentWidget())) {
         const int all = (split->isVisible() ? split->width() : width()) - split->handleWidth();
@@ -697,11 +1002,39 @@ std::string PointViewer::besideResults(const std::string& name) const {
 }
 
 QString PointViewer::suggestedPath(const QString& suffix) const {
+    if (mAtpAlone) {
+        // Beside the ATP file, after it.
+        const std::string atp = os::fullPath(mAtpFiles.front().file->path());
+        return fromCore(::besideResults(atp, os::fromPath(os::toPath(atp).stem()) + "_przebiegi." +
+                                                 toCore(suffix)));
+    }
     std::string points = mShown.size() == 1 ? "punkt_" : "punkty_";
     for (const ShownSeries& series : mShown)
         points += (&series == &mShown.front() ? "" : "-") + std::to_string(series.point);
+    if (mShown.empty())
+        points = "przebiegi";
+    else if (!mShownVariables.empty())
+        points += "_przebiegi";
     return fromCore(besideResults(os::fromPath(os::toPath(mIndex.path).stem()) + '_' + points +
                                   '.' + toCore(suffix)));
+}
+
+void PointViewer::refuseOverAtpFiles(const std::string& path, const std::string& what) const {
+    for (const OpenedAtp& opened : mAtpFiles) {
+        const std::string& atp = opened.file->path();
+        std::vector<FileUse> uses{{path, what, true}};
+        if (QString::fromStdString(atp).endsWith(".cfg", Qt::CaseInsensitive)) {
+            // The data beside the configuration, in either case.
+            const std::string base = atp.substr(0, atp.size() - 4);
+            uses.push_back({atp, "plik konfiguracji COMTRADE"});
+            uses.push_back({base + ".dat", "plik danych COMTRADE"});
+            uses.push_back({base + ".DAT", "plik danych COMTRADE"});
+        } else {
+            uses.push_back({atp, "plik ATP"});
+        }
+        if (const std::optional<std::string> clash = fileUseClash(uses))
+            throw UserError("Nie można zapisać pliku \"" + os::fullPath(path) + "\": " + *clash);
+    }
 }
 
 void PointViewer::exportTo(const QString& title, const QString& filter, const QString& suffix,
@@ -715,8 +1048,10 @@ void PointViewer::exportTo(const QString& title, const QString& filter, const QS
     // The dialog may have asked whether to replace the file, but not
     // whether it is one the window reads ("plik PNG nadpisałby plik
     // wyników ...").
-    refuseOutputOverInput(mIndex.path, besideResults(kTemplateFileName), path,
-                          "plik " + toCore(suffix.toUpper()));
+    if (!mAtpAlone)
+        refuseOutputOverInput(mIndex.path, besideResults(kTemplateFileName), path,
+                              "plik " + toCore(suffix.toUpper()));
+    refuseOverAtpFiles(path, "plik " + toCore(suffix.toUpper()));
     saveFileSafely(path,
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
@@ -728,11 +1063,20 @@ void PointViewer::exportPng() {
 
 void PointViewer::exportSvg() {
     exportTo(QString::fromUtf8("Zapisz wykres jako SVG"), QString::fromUtf8("Rysunek SVG (*.svg)"),
-             "svg", chartSvg(*mView, *mSampleAxis, *mValueAxis, mLines));
+             "svg", [this] {
+                 std::vector<ChartLine> lines = mLines;
+                 for (const VariableLine& line : mVariableLines)
+                     lines.push_back({line.series, nullptr, &line.positions,
+                                      &mShownVariables[line.variable].values});
+                 return chartSvg(*mView, *mSampleAxis, *mValueAxis, lines);
+             }());
 }
 
 void PointViewer::exportCsv() {
-    const std::string csv = mStep ? timedSeriesCsv(mShown, *mStep) : seriesCsv(mShown);
+    // Without a variable on show, the CSV of the points as it always was.
+    const std::string csv = !mShownVariables.empty() ? mixedCsv(mShown, mShownVariables, mStep)
+                            : mStep                  ? timedSeriesCsv(mShown, *mStep)
+                                                     : seriesCsv(mShown);
     exportTo(QString::fromUtf8("Zapisz próbki jako CSV"), QString::fromUtf8("Tabela CSV (*.csv)"),
              "csv", QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
@@ -872,10 +1216,16 @@ void PointViewer::takeStep() {
     // A step given where there was none shows the time at once.
     if (mStep && !hadStep)
         mTimeAxisBox->setChecked(true);
+    // The variables move with the step, and the points join them or leave.
+    if (!mShownVariables.empty() || mPointsLeftOut) {
+        mStale = true;
+        drawChosen();
+    }
     showAxis();
 }
 
 void PointViewer::showAxis() {
+    mTimeAxisBox->setEnabled(axisStep().has_value());
     const bool time = timeShown();
     mSampleAxis->setVisible(!time);
     mTimeAxis->setVisible(time);
@@ -886,7 +1236,7 @@ void PointViewer::showAxis() {
 void PointViewer::placeTimeTicks() {
     if (!timeShown())
         return;
-    const TimeTicks ticks = timeTicks(mSampleAxis->min(), mSampleAxis->max(), *mStep);
+    const TimeTicks ticks = timeTicks(mSampleAxis->min(), mSampleAxis->max(), *axisStep());
     mTimeUnit = ticks.unit;
     // Taken off from the last, so that none is widened on the way, and
     // put on again in order: a category ends where it is labelled.
@@ -902,16 +1252,43 @@ void PointViewer::placeTimeTicks() {
 
 void PointViewer::exportComtrade() {
     // Told before any dialog, as a module that cannot be made is.
-    if (!mStep)
+    if (!mStep && mShownVariables.empty())
         throw UserError("Zapis COMTRADE wymaga kroku czasowego: wpisz go w polu \u201eKrok czasowy "
                         "[s]\u201d albo zadeklaruj w szablonie " +
                         std::string(kTemplateFileName) +
                         " 'DATA dtc {dflt: ...}'; niczego nie zapisano");
-    if (mShown.empty() || !mComplete)
+    if ((mShown.empty() && mShownVariables.empty()) || (!mShown.empty() && !mComplete))
         return;
-    std::vector<ComtradeSeries> channels;
-    for (const ShownSeries& series : mShown)
-        channels.push_back({pointName(series.point), series.samples});
+    // One sampling rate for every channel: the variables' samples must lie
+    // on the points' (or, alone, on their own) step, as nothing is
+    // resampled.
+    std::optional<double> step = mStep;
+    if (!mShownVariables.empty()) {
+        step = commonTimeStep(mShownVariables, mShown.empty() ? std::nullopt : mStep);
+        if (!step)
+            throw UserError(
+                "Pokazanych przebiegów nie da się zapisać w jednym nagraniu COMTRADE: ich próbki "
+                "nie leżą w jednych chwilach (co jeden krok czasowy od chwili 0), a nagranie ma "
+                "jedną częstotliwość próbkowania i przebiegów się nie przepróbkowuje; niczego nie "
+                "zapisano");
+    }
+    const std::string source = mAtpAlone ? mAtpFiles.front().file->path() : mIndex.path;
+    const std::string station = os::fromPath(os::toPath(source).filename());
+    ComtradeFiles files;
+    if (mShownVariables.empty()) {
+        std::vector<ComtradeSeries> channels;
+        for (const ShownSeries& series : mShown)
+            channels.push_back({pointName(series.point), series.samples});
+        files = comtradeOf(station, channels, *step, lastWritten(source));
+    } else {
+        std::vector<ComtradeChannel> channels;
+        for (const ShownSeries& series : mShown)
+            channels.push_back({pointName(series.point), "V",
+                                std::vector<double>(series.samples.begin(), series.samples.end())});
+        for (const ShownVariable& variable : mShownVariables)
+            channels.push_back({variableTitle(variable), variable.unit, variable.values});
+        files = comtradeOfValues(station, channels, *step, lastWritten(source));
+    }
     const std::optional<QString> chosen = mPlatform.exportFileName(
         this, {QString::fromUtf8("Zapisz nagranie COMTRADE"), suggestedPath("cfg"),
                QString::fromUtf8("Nagranie COMTRADE (*.cfg)"), "cfg"});
@@ -931,20 +1308,136 @@ void PointViewer::exportComtrade() {
     const std::string dat = base + (upper ? ".DAT" : ".dat");
     refuseDeviceName(cfg);
     refuseDeviceName(dat);
-    const std::string templatePath = besideResults(kTemplateFileName);
-    refuseOutputOverInput(mIndex.path, templatePath, dat, "plik DAT");
-    refuseOutputOverInput(mIndex.path, templatePath, cfg, "plik CFG");
+    if (!mAtpAlone) {
+        const std::string templatePath = besideResults(kTemplateFileName);
+        refuseOutputOverInput(mIndex.path, templatePath, dat, "plik DAT");
+        refuseOutputOverInput(mIndex.path, templatePath, cfg, "plik CFG");
+    }
+    refuseOverAtpFiles(dat, "plik DAT");
+    refuseOverAtpFiles(cfg, "plik CFG");
     if (const std::optional<std::string> clash =
             fileUseClash({{cfg, "plik CFG", true}, {dat, "plik DAT", true}}))
         throw UserError("Nie można zapisać pliku \"" + os::fullPath(cfg) + "\": " + *clash);
     // The start time is the results file's last write: of the file whose
     // samples are shown, not of another one written over it since.
-    if (FileReader(mIndex.path).stamp() != mIndex.stamp)
+    if (!mAtpAlone && FileReader(mIndex.path).stamp() != mIndex.stamp)
         throw ResultsChanged(resultsChangedError(mIndex.path));
-    const ComtradeFiles files = comtradeOf(os::fromPath(os::toPath(mIndex.path).filename()),
-                                           channels, *mStep, lastWritten(mIndex.path));
     // The data first, so that a configuration never names data that are
     // not there.
     saveFileSafely(dat, files.dat);
     saveFileSafely(cfg, files.cfg);
+}
+
+std::optional<double> PointViewer::axisStep() const {
+    if (mStep)
+        return mStep;
+    if (mShownVariables.empty())
+        return std::nullopt;
+    // A file of one sample has no step of its own: any shows it.
+    return ownTimeStep(mShownVariables.front().time).value_or(1.0);
+}
+
+void PointViewer::addAtp() {
+    const std::string folder =
+        mAtpAlone
+            ? os::fromPath(os::toPath(os::fullPath(mAtpFiles.front().file->path())).parent_path())
+            : resultsFolder();
+    const std::optional<QString> chosen = mPlatform.openFileIn(
+        this, QString::fromUtf8("Dodaj przebiegi ATP (.pl4) lub nagranie COMTRADE (.cfg)"),
+        fromCore(folder));
+    if (!chosen)
+        return;
+    addAtpFile(toCore(*chosen));
+}
+
+void PointViewer::addAtpFile(const std::string& path) {
+    guarded(mPlatform, [&] { listAtpFile(openAtpFile(path)); });
+}
+
+void PointViewer::listAtpFile(std::unique_ptr<AtpFile> file) {
+    const std::string name = os::fromPath(os::toPath(file->path()).filename());
+    // A file opened again takes the place of the one opened before.
+    std::size_t place = mAtpFiles.size();
+    for (std::size_t i = 0; i < mAtpFiles.size(); ++i)
+        if (os::fullPath(mAtpFiles[i].file->path()) == os::fullPath(file->path()))
+            place = i;
+    auto* top = new QTreeWidgetItem(QStringList{fromCore(name)});
+    top->setFlags(Qt::ItemIsEnabled);
+    top->setToolTip(0, fromCore(os::fullPath(file->path())));
+    for (const RecordedName& variable : file->variables())
+        top->addChild(
+            new QTreeWidgetItem(QStringList{fromCore(variable.name), fromCore(variable.unit)}));
+    const QSignalBlocker quiet(mAtpList);
+    if (place < mAtpFiles.size()) {
+        // What was shown of it goes with it.
+        for (std::size_t i = mShownKeys.size(); i-- > 0;)
+            if (mShownKeys[i].first == place) {
+                mShownKeys.erase(mShownKeys.begin() + static_cast<std::ptrdiff_t>(i));
+                mShownVariables.erase(mShownVariables.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        mStale = true;
+        delete mAtpList->takeTopLevelItem(static_cast<int>(place));
+        mAtpList->insertTopLevelItem(static_cast<int>(place), top);
+        mAtpFiles[place] = {std::move(file), name};
+    } else {
+        mAtpList->addTopLevelItem(top);
+        mAtpFiles.push_back({std::move(file), name});
+    }
+    top->setExpanded(true);
+    mAtpList->show();
+    fitList();
+    selectVariables(mShownKeys);
+    drawChosen();
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> PointViewer::chosenVariables() const {
+    std::vector<std::pair<std::size_t, std::size_t>> chosen;
+    for (int file = 0; file < mAtpList->topLevelItemCount(); ++file) {
+        const QTreeWidgetItem* top = mAtpList->topLevelItem(file);
+        for (int variable = 0; variable < top->childCount(); ++variable)
+            if (top->child(variable)->isSelected())
+                chosen.emplace_back(file, variable);
+    }
+    return chosen;
+}
+
+std::vector<double> PointViewer::valuesOf(std::size_t file, std::size_t variable) const {
+    // What is on show already is not read again.
+    for (std::size_t i = 0; i < mShownKeys.size() && i < mShownVariables.size(); ++i)
+        if (mShownKeys[i] == std::pair{file, variable})
+            return mShownVariables[i].values;
+    return mAtpFiles[file].file->values(variable);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> PointViewer::shownVariables() const {
+    return mShownKeys;
+}
+
+void PointViewer::showVariables(const std::vector<std::pair<std::size_t, std::size_t>>& variables) {
+    selectVariables(variables);
+    drawChosen();
+}
+
+void PointViewer::selectVariables(
+    const std::vector<std::pair<std::size_t, std::size_t>>& variables) {
+    const QSignalBlocker quiet(mAtpList);
+    mAtpList->clearSelection();
+    for (const auto& [file, variable] : variables)
+        if (QTreeWidgetItem* top = mAtpList->topLevelItem(static_cast<int>(file)))
+            if (QTreeWidgetItem* item = top->child(static_cast<int>(variable)))
+                item->setSelected(true);
+}
+
+void PointViewer::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedAtpFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PointViewer::dropEvent(QDropEvent* event) {
+    const QStringList files = droppedAtpFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    for (const QString& file : files)
+        addAtpFile(toCore(file));
 }

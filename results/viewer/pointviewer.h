@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/atp/atpfile.h"
+#include "results/mixedview.h"
 #include "results/pointview.h"
 #include "results/seriesindex.h"
 #include "results/sharedindex.h"
@@ -32,6 +34,9 @@ class QLineSeries;
 class SeriesLegend;
 class QPushButton;
 class QTableView;
+class QDragEnterEvent;
+class QDropEvent;
+class QTreeWidget;
 class QValueAxis;
 
 // The point viewer of a results file: beside the chart, the list of every
@@ -60,6 +65,15 @@ class QValueAxis;
 // owner is destroyed. It opens over its owner and deletes itself when
 // closed.
 //
+// "Dodaj przebiegi ATP…" (or a .pl4 or .cfg file dropped on the window)
+// opens an ATP output or a COMTRADE recording: its variables are listed
+// under the file's name beside the points, and any choice of both is drawn
+// on one time axis, a variable's sample at time t at sample position
+// t/step + 1; variables of another unit than the first shown series' get a
+// second value axis on the right. Without a step, variables are shown alone
+// on a time axis of their file's own step. The exports hold them too, and
+// refuse to write over an opened file.
+//
 // The window opens while its index is still being made: the list fills as
 // the index settles the series, a note under it says how far it got, and
 // `point` is shown once it is listed. The module buttons wait for the whole
@@ -72,6 +86,10 @@ public:
                 QWidget* owner);
     // Of an index made already.
     PointViewer(Platform& platform, ResultsIndex index, int point, QWidget* owner);
+    // Of an ATP output or COMTRADE recording alone, without a results file:
+    // its first variable shown, the points' list and the module buttons
+    // hidden.
+    PointViewer(Platform& platform, std::unique_ptr<AtpFile> atpFile, QWidget* owner);
     ~PointViewer() override;
 
     int point() const noexcept { return mPoint; }
@@ -85,11 +103,42 @@ public:
     void showCursorAt(double x);
     // Back to the whole series, as a double-click or Home does.
     void resetZoom();
+    // Opens the ATP output or COMTRADE recording at `path` (as the core's
+    // bytes) and lists its variables, as "Dodaj przebiegi ATP…" does; a
+    // file refused is told in the error box and nothing else changes.
+    void addAtpFile(const std::string& path);
+    // Variables on show, as (file counted from 0, variable counted from 0),
+    // in the list's order.
+    std::vector<std::pair<std::size_t, std::size_t>> shownVariables() const;
+    // Shows `variables` beside the points chosen, as choosing them in the
+    // list of ATP variables does.
+    void showVariables(const std::vector<std::pair<std::size_t, std::size_t>>& variables);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    PointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
+                QWidget* owner, bool atpAlone);
+    // The list of ATP variables, one section a file.
+    void buildAtpList();
+    void addAtp();
+    // The step the axis shows time in: the step given, else with variables
+    // alone on show their first file's own step.
+    std::optional<double> axisStep() const;
+    // The variables chosen in their list, read once.
+    std::vector<std::pair<std::size_t, std::size_t>> chosenVariables() const;
+    std::vector<double> valuesOf(std::size_t file, std::size_t variable) const;
+    // Lists the variables of `file` under its name.
+    void listAtpFile(std::unique_ptr<AtpFile> file);
+    // Chooses `variables` in their list, quietly.
+    void selectVariables(const std::vector<std::pair<std::size_t, std::size_t>>& variables);
+    // The value axes' ranges for the sample-axis positions `from` to `to`.
+    void rangeValuesFor(double from, double to, bool whole);
+    // Each opened ATP file that an export must not overwrite, and its role.
+    void refuseOverAtpFiles(const std::string& path, const std::string& what) const;
     void buildChart();
     void buildList();
     // Takes in what the index has settled since the last call: rows, the
@@ -139,7 +188,7 @@ private:
     void takeTemplateStep();
     // The field's text taken as the step, or refused in place.
     void takeStep();
-    bool timeShown() const { return mStep && mTimeAxisShown; }
+    bool timeShown() const { return axisStep() && mTimeAxisShown; }
     // The axis the view shows, samples or time, and the readout with it.
     void showAxis();
     // The time axis's ticks for the samples on show.
@@ -206,6 +255,35 @@ private:
     QMargins mChartMargins;
     QLabel* mCursorLabel = nullptr;
     QLabel* mNoteLabel = nullptr;
+
+    // No results file: an ATP file alone.
+    const bool mAtpAlone;
+    struct OpenedAtp {
+        std::unique_ptr<AtpFile> file;
+        // Its name without the folder, as the core's bytes.
+        std::string name;
+    };
+    std::vector<OpenedAtp> mAtpFiles;
+    std::vector<std::pair<std::size_t, std::size_t>> mShownKeys;
+    ShownVariables mShownVariables;
+    // A line of a shown variable: its sample-axis positions.
+    struct VariableLine {
+        QLineSeries* series;
+        std::vector<double> positions;
+        std::size_t variable;
+        bool second;
+    };
+    std::vector<VariableLine> mVariableLines;
+    // The points chosen could not be drawn beside variables without a step.
+    bool mPointsLeftOut = false;
+    // The left axis shows values with fractions (variables on it).
+    bool mFineLeft = false;
+    // What is shown must be drawn again (a step given, a file opened anew).
+    bool mStale = false;
+    AxisRange mSecondBounds;
+    QTreeWidget* mAtpList = nullptr;
+    QPushButton* mAddAtp = nullptr;
+    QValueAxis* mSecondAxis = nullptr;
 };
 
 // A new viewer of the results file `resultsPath`, showing `point`, with an
@@ -217,3 +295,6 @@ PointViewer* newPointViewer(Platform& platform, const std::string& resultsPath, 
 // "Cannot open file ..." for a file that cannot be opened.
 PointViewer* newPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                             QWidget* owner);
+// A new viewer of the ATP output or COMTRADE recording `atpPath` alone.
+// Throws UserError with the reader's message for a file refused.
+PointViewer* newAtpViewer(Platform& platform, const std::string& atpPath, QWidget* owner);

@@ -27,7 +27,9 @@ public:
     // and both copies are built from the same sources.
     virtual Opened open(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                         QWidget* owner) = 0;
+    // As newAtpViewer (pointviewer.h) makes it.
+    virtual Opened openAtp(Platform& platform, const std::string& atpPath, QWidget* owner) = 0;
 };
 
-#define VELUNOR_POINT_VIEWER_FACTORY_IID "org.velunor.PointViewerFactory/2"
+#define VELUNOR_POINT_VIEWER_FACTORY_IID "org.velunor.PointViewerFactory/3"
 Q_DECLARE_INTERFACE(PointViewerFactory, VELUNOR_POINT_VIEWER_FACTORY_IID)

@@ -5,3 +5,7 @@ QWidget* openPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> 
                          QWidget* owner) {
     return newPointViewer(platform, std::move(index), point, owner);
 }
+
+QWidget* openAtpViewer(Platform& platform, const std::string& atpPath, QWidget* owner) {
+    return newAtpViewer(platform, atpPath, owner);
+}

@@ -36,3 +36,10 @@ QWidget* openPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> 
         throw UserError(opened.error);
     return opened.viewer;
 }
+
+QWidget* openAtpViewer(Platform& platform, const std::string& atpPath, QWidget* owner) {
+    PointViewerFactory::Opened opened = loadPlugin().openAtp(platform, atpPath, owner);
+    if (!opened.viewer)
+        throw UserError(opened.error);
+    return opened.viewer;
+}

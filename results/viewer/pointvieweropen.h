@@ -26,3 +26,13 @@ QWidget* openPointViewer(Platform& platform, std::shared_ptr<const SharedIndex> 
 // and gives 1, as does one whose index fails or finds no series (told once
 // the window is on show); otherwise the application's status.
 int runPointViewerAlone(Platform& platform, const std::string& resultsPath);
+
+// A new viewer of the ATP output or COMTRADE recording `atpPath` alone, no
+// results file beside it, owned by `owner` (or none). Throws UserError when
+// the plugin cannot be loaded or the reader refuses the file.
+QWidget* openAtpViewer(Platform& platform, const std::string& atpPath, QWidget* owner);
+
+// `velunor FILE.pl4`, `velunor FILE.cfg`: the viewer of that file alone
+// until it is closed. A file refused is told in the error box and gives 1;
+// otherwise the application's status.
+int runAtpViewerAlone(Platform& platform, const std::string& atpPath);

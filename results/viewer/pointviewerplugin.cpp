@@ -14,3 +14,12 @@ PointViewerFactory::Opened PointViewerPlugin::open(Platform& platform,
         return {nullptr, failure.what()};
     }
 }
+
+PointViewerFactory::Opened PointViewerPlugin::openAtp(Platform& platform,
+                                                      const std::string& atpPath, QWidget* owner) {
+    try {
+        return {newAtpViewer(platform, atpPath, owner), {}};
+    } catch (const std::exception& failure) {
+        return {nullptr, failure.what()};
+    }
+}

@@ -13,4 +13,5 @@ class PointViewerPlugin final : public QObject, public PointViewerFactory {
 public:
     Opened open(Platform& platform, std::shared_ptr<const SharedIndex> index, int point,
                 QWidget* owner) override;
+    Opened openAtp(Platform& platform, const std::string& atpPath, QWidget* owner) override;
 };

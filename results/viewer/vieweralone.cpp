@@ -22,3 +22,12 @@ int runPointViewerAlone(Platform& platform, const std::string& resultsPath) {
         return 1;
     return status;
 }
+
+int runAtpViewerAlone(Platform& platform, const std::string& atpPath) {
+    QWidget* viewer = nullptr;
+    guarded(platform, [&] { viewer = openAtpViewer(platform, atpPath, nullptr); });
+    if (!viewer)
+        return 1;
+    viewer->show();
+    return QApplication::exec();
+}

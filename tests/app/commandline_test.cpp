@@ -93,6 +93,14 @@ TEST(Arguments, AResultsFileAloneOpensTheViewerWhereAWindowCanOpen) {
     EXPECT_EQ(resultsFileArgument({""}), std::nullopt);
 }
 
+TEST(Arguments, AnAtpOutputOrAComtradeRecordingIsOpenedAsSuch) {
+    for (const char* file :
+         {"wynik.pl4", "C:\\ATP\\WYNIK.PL4", "nagranie.cfg", "rel/170900.CFG", "a.Pl4"})
+        EXPECT_TRUE(namesAtpFile(file)) << file;
+    for (const char* file : {"FT01.F85", "pl4", ".pl", "wynik.pl4.txt", "cfg.dat", ""})
+        EXPECT_FALSE(namesAtpFile(file)) << file;
+}
+
 // "/?" asks for help where the system has that switch (Windows), and is a
 // path elsewhere; after "--" every argument is a file name.
 TEST(Arguments, TheSystemsHelpSwitchIsHelpAndAfterTwoDashesAllIsAFile) {

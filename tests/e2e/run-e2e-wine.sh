@@ -158,6 +158,19 @@ expect_same "$expected/FT01-punkt-1.csv" "$data/punkt-1.csv"
 expect_folder "$data" FT01.F85 punkt-1.csv
 echo "ok: $run_name"
 
+# --- an ATP output handed to the program ------------------------------------
+# The viewer of that file alone, its first variable shown.
+run_name="an ATP output handed to the program"
+data=$(make_folder handed-atp)
+cp "$here/../results/data/atp-samples/Type2.PL4" "$data/"
+[ -n "$wineserver" ] && "$wineserver" -w
+start_program "$work" "$(windows_path "$data/Type2.PL4")"
+viewer=$(wait_window '^.+ – Type2\.PL4$')
+close_window "$viewer"
+expect_program_ended
+expect_folder "$data" Type2.PL4
+echo "ok: $run_name"
+
 # --- a point's module saved from the viewer ---------------------------------
 # Started from another folder with the results file's full name, the
 # viewer's "Zapisz moduł z tego punktu…" (Alt+M) opens its dialog in the

@@ -275,4 +275,15 @@ expect_program_ended
 expect_batch_runner_started 0
 echo "ok: $run_name"
 
+# --- run 6: velunor FILE.PL4, the viewer of an ATP output alone -------------
+run_name="velunor FILE.pl4"
+data=$(make_folder alone-atp)
+cp "$here/../results/data/atp-samples/Type2.PL4" "$data/"
+start_program "$data" Type2.PL4
+viewer=$(wait_window '^.+ Type2\.PL4$')
+close_window "$viewer"
+expect_program_ended
+expect_batch_runner_started 0
+echo "ok: $run_name"
+
 echo "PASS: end-to-end test"

@@ -40,6 +40,13 @@ public:
         ++openDialogsShown;
         return take(openAnswers);
     }
+    // The folders the open dialogs with a folder of their own started in.
+    std::vector<QString> openFolders;
+    std::optional<QString> openFileIn(QWidget* parent, const QString&,
+                                      const QString& folder) override {
+        openFolders.push_back(folder);
+        return openFileName(parent);
+    }
     std::optional<QString> saveFileName(QWidget*) override {
         ++saveDialogsShown;
         return take(saveAnswers);

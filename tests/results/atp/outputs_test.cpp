@@ -66,6 +66,28 @@ TEST(ComtradeOut, RefusesTheValueThatMeansMissing) {
         std::runtime_error);
 }
 
+TEST(ComtradeOut, ValuesOfAnyKindReadBackExactInFloat32AndOnlyThose) {
+    const std::vector<double> current{0.004f, -1e-30f, 16777216, -2.5};
+    const ComtradeFiles files = comtradeOfValues(
+        "wynik.pl4", {{"wynik.pl4: c:A-B", "A", current}, {"Punkt nr 1", "V", {5, NAN}}}, 1e-7,
+        kStart);
+    EXPECT_NE(files.cfg.find("\r\nFLOAT32\r\n"), std::string::npos);
+    EXPECT_NE(files.cfg.find("1,wynik.pl4: c:A-B,,,A,1,0,0,"), std::string::npos) << files.cfg;
+    const Recording r = parseComtrade(files.cfg, files.dat, "a.cfg", "a.dat");
+    ASSERT_EQ(r.variables.size(), 2u);
+    EXPECT_EQ(r.variables[0].values, current);
+    EXPECT_EQ(r.variables[1].values[0], 5.0);
+    EXPECT_TRUE(std::isnan(r.variables[1].values[1]));
+    EXPECT_TRUE(std::isnan(r.variables[1].values[2]));
+    ASSERT_EQ(r.time.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.time[3], 3e-7);
+    // A number no float holds (a double's 0.1, an FFTSES sample past 2^24)
+    // is refused rather than rounded.
+    for (const double inexact : {0.1, 16777217.0})
+        EXPECT_THROW(comtradeOfValues("F", {{"x", "V", {inexact}}}, 1e-7, kStart),
+                     std::runtime_error);
+}
+
 struct CellCase {
     const char* name;
     double value;
