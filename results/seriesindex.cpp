@@ -356,18 +356,22 @@ private:
     std::uint64_t mNulLine = 0;
 };
 
-// Indexes a text on `workers` threads. Each in turn reads the next chunk
-// into a buffer of its own (so the bytes are in its cache when it indexes
-// them), cuts it after its last break and indexes that part while the next
-// worker reads; the line the chunk leaves open is carried into the next
-// chunk (its first LineList::kMaxLineRead bytes: no more of it is read). A
-// part finds a NUL in it; the joiner drops the parts after that one.
-// `everyChunk` (when given) takes every byte read, in order, on a thread of
-// its own. The calling thread joins the parts in their order. Every thread
-// is stopped and joined before the index returns or throws.
+// Indexes a text on `workers` threads. Each takes the next chunk's place in
+// the file and reads it into a buffer of its own, side by side with the
+// others (so the bytes are in its cache when it indexes them); then, in the
+// chunks' order and briefly, it takes the line that the chunk before left
+// open (its first LineList::kMaxLineRead bytes: no more of it is read) in
+// front of its bytes, cuts them after their last break and leaves its own
+// open line to the next chunk; then it indexes its part. A part finds a NUL
+// in it; the joiner drops the parts after that one. `everyChunk` (when
+// given) takes every byte read, in order, on a thread of its own. The
+// calling thread joins the parts in their order. Every thread is stopped
+// and joined before the index returns or throws.
 class ParallelIndex {
 public:
-    using Read = std::function<std::size_t(char*, std::size_t)>;
+    // Up to `n` bytes from `offset` on, as many as the text holds there (0
+    // at or past its end); called from several threads at once.
+    using Read = std::function<std::size_t(char*, std::uint64_t, std::size_t)>;
 
     ParallelIndex(unsigned workers, const std::function<void(std::string_view)>& everyChunk)
         : mEveryChunk(everyChunk)
@@ -375,15 +379,17 @@ public:
         // A worker's chunk waits for the checksum, which may run behind.
         const std::size_t buffers = workers + (everyChunk ? 3 : 0);
         for (std::size_t i = 0; i < buffers; ++i)
-            mBuffers.push_back({std::unique_ptr<char[]>(new char[kBufferSize]), 0});
+            mBuffers.push_back({BufferBytes(static_cast<char*>(
+                                    ::operator new (kBufferSize, std::align_val_t{kPage}))),
+                                0});
     }
     ParallelIndex(const ParallelIndex&) = delete;
     ParallelIndex& operator=(const ParallelIndex&) = delete;
     ~ParallelIndex() { stop(); }
 
-    // Reads up to `reads[i]` bytes with the i-th call of `read`, the last
-    // size again for the rest (FileReader::kChunk when `reads` is empty);
-    // `read` returns 0 at the end. Returns the bytes read.
+    // Reads `reads[i]` bytes into the i-th chunk, the last size again for
+    // the rest (FileReader::kChunk when `reads` is empty), until a chunk
+    // reads nothing. Returns the bytes read.
     // `joined`, when given, is told the start of each part joined, on this
     // thread; false stops the index (IndexStopped).
     std::uint64_t run(const Read& read, const std::vector<std::size_t>& reads,
@@ -431,12 +437,26 @@ public:
         return mOffset;
     }
 
+    // Bytes came after the end that a chunk met: the file grew while it was
+    // read.
+    bool grew() const noexcept { return mGrew; }
+
 private:
     static constexpr std::size_t kChunk = FileReader::kChunk;
-    static constexpr std::size_t kBufferSize = kChunk + LineList::kMaxLineRead;
+    // The open line of the chunk before goes in front of a chunk's bytes,
+    // which start on a page boundary: a copy out of the page cache into a
+    // buffer that starts off one runs several times slower on some virtual
+    // machines.
+    static constexpr std::size_t kPage = 4096;
+    static constexpr std::size_t kFront = (LineList::kMaxLineRead + kPage - 1) / kPage * kPage;
+    static constexpr std::size_t kBufferSize = kFront + kChunk;
 
+    struct FreeBytes {
+        void operator()(char* p) const noexcept { ::operator delete (p, std::align_val_t{kPage}); }
+    };
+    using BufferBytes = std::unique_ptr<char, FreeBytes>;
     struct Buffer {
-        std::unique_ptr<char[]> bytes;
+        BufferBytes bytes;
         int users = 0;
     };
     struct Part {
@@ -448,6 +468,12 @@ private:
     struct Chunk {
         std::size_t buffer;
         std::string_view bytes;
+    };
+    // A chunk's place in the text, taken in order.
+    struct Place {
+        std::size_t number = 0;
+        std::uint64_t offset = 0;
+        std::size_t size = 0;
     };
 
     bool idle() const noexcept {
@@ -469,41 +495,56 @@ private:
         return true;
     }
 
-    // The next chunk into `buffer`, under mReadMutex: the part of it to
-    // index (none when the chunk holds no break), and the chunk itself for
-    // the checksum. Sets mReadDone at the end.
-    std::optional<Part> readNext(std::size_t buffer, std::string_view& chunk) {
+    // The next chunk's place, under mMutex.
+    Place takePlace() {
         std::size_t want = kChunk;
         if (!mReads->empty())
-            want = std::clamp<std::size_t>(mReads->at(std::min(mCalls, mReads->size() - 1)), 1,
+            want = std::clamp<std::size_t>(mReads->at(std::min(mPlaced, mReads->size() - 1)), 1,
                                            kChunk);
-        ++mCalls;
-        bool textEnded = false;
-        {
-            const std::lock_guard lock(mMutex);
-            textEnded = mTextEnded;
-        }
-        if (textEnded && !mEveryChunk) {
+        const Place place{mPlaced++, mPlacedOffset, want};
+        mPlacedOffset += want;
+        return place;
+    }
+
+    // The chunk at `place`, read into `buffer` as `got` bytes at `fresh`,
+    // in the chunks' order under mMutex: the part of it to index (none when
+    // the chunk holds no break), and the chunk for the checksum. Sets
+    // mReadDone at the end.
+    std::optional<Part> cut(std::size_t buffer, const Place& place, char* fresh, std::size_t got,
+                            const char* last) {
+        if (mReadDone)
+            return std::nullopt;
+        // The chunks after a short one lie past the end that it met: bytes
+        // there mean a file that grew meanwhile, and the index ends.
+        if (mShort && got > 0) {
+            mGrew = true;
             mReadDone = true;
             return std::nullopt;
         }
-        if (textEnded)
+        mShort = got < place.size;
+        if (mTextEnded && !mEveryChunk) {
+            mReadDone = true;
+            return std::nullopt;
+        }
+        if (got > 0 && mEveryChunk) {
+            ++mBuffers[buffer].users;
+            mChunks.push_back({buffer, {fresh, got}});
+            mChunkReady.notify_one();
+        }
+        if (mTextEnded)
             mCarry.clear();
-        char* const bytes = mBuffers[buffer].bytes.get();
+        char* const bytes = fresh - mCarry.size();
         std::memcpy(bytes, mCarry.data(), mCarry.size());
-        char* const fresh = bytes + mCarry.size();
-        const std::size_t got = (*mRead)(fresh, want);
-        chunk = {fresh, got};
         if (got == 0) {
             mReadDone = true;
             // The last line, which no break ends.
-            if (textEnded || mCarry.empty())
+            if (mTextEnded || mCarry.empty())
                 return std::nullopt;
             return takePart({bytes, mCarry.size()}, mCarryStart);
         }
         const std::uint64_t freshStart = mOffset;
         mOffset += got;
-        if (textEnded)
+        if (mTextEnded)
             return std::nullopt;
         const char* p = bytes;
         const char* const e = fresh + got;
@@ -512,11 +553,13 @@ private:
         if (mAfterCr && *fresh == '\n') {
             ++p;
             ++start;
+            if (last == fresh)
+                last = nullptr;
         }
         mAfterCr = false;
         std::optional<Part> part;
         const char* tail = p;
-        if (const char* last = lastBreak(p, e)) {
+        if (last) {
             tail = last + 1;
             mAfterCr = *last == '\r' && tail == e;
             part = takePart({p, static_cast<std::size_t>(tail - p)}, start);
@@ -529,12 +572,11 @@ private:
         // before it, if any, is indexed on its own.
         if (const void* found = std::memchr(tail + kept, '\0', open - kept)) {
             const auto* nul = static_cast<const char*>(found);
-            if (part)
-                postPart(*part);
             mCarry.clear();
-            {
-                const std::lock_guard lock(mMutex);
-                mTextEnded = true;
+            mTextEnded = true;
+            if (part) {
+                mBeforeNul = *part;
+                part = std::nullopt;
             }
             return takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start);
         }
@@ -544,18 +586,15 @@ private:
         return part;
     }
     Part takePart(std::string_view bytes, std::uint64_t start) {
-        Part part{bytes, start, mSkipped, 0};
+        Part part{bytes, start, mSkipped, mPosted++};
         mSkipped = 0;
-        const std::lock_guard lock(mMutex);
-        part.number = mPosted++;
         return part;
     }
-    // A part indexed by another worker: only for the rare part cut short
-    // by a NUL, so this one waits for it.
-    void postPart(const Part& part) {
+    void post(const Part& part) {
         PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
         const std::lock_guard lock(mMutex);
         mDone.emplace(part.number, std::pair{part.start, std::move(index)});
+        mChanged.notify_all();
     }
 
     std::optional<std::size_t> freeBuffer(std::unique_lock<std::mutex>& lock) {
@@ -584,36 +623,43 @@ private:
     void work() {
         for (;;) {
             std::size_t buffer = 0;
+            Place place;
             {
                 std::unique_lock lock(mMutex);
+                if (mReadDone)
+                    return;
                 const std::optional<std::size_t> free = freeBuffer(lock);
                 if (!free)
                     return;
                 buffer = *free;
+                place = takePlace();
             }
             try {
+                char* const fresh = mBuffers[buffer].bytes.get() + kFront;
+                const std::size_t got = (*mRead)(fresh, place.offset, place.size);
+                // Found before the turn, as it needs nothing from the chunk
+                // before.
+                const char* last = lastBreak(fresh, fresh + got);
                 std::optional<Part> part;
+                std::optional<Part> beforeNul;
                 {
-                    const std::lock_guard reading(mReadMutex);
-                    if (mReadDone) {
-                        const std::lock_guard lock(mMutex);
+                    std::unique_lock lock(mMutex);
+                    mChanged.wait(lock, [&] { return mStop || mFailure || mTurn == place.number; });
+                    if (mStop || mFailure) {
                         release(buffer);
                         return;
                     }
-                    std::string_view chunk;
-                    part = readNext(buffer, chunk);
-                    if (mEveryChunk && !chunk.empty()) {
-                        const std::lock_guard lock(mMutex);
-                        ++mBuffers[buffer].users;
-                        mChunks.push_back({buffer, chunk});
-                        mChunkReady.notify_one();
-                    }
+                    part = cut(buffer, place, fresh, got, last);
+                    beforeNul = std::exchange(mBeforeNul, std::nullopt);
+                    ++mTurn;
+                    mChanged.notify_all();
                 }
-                if (part) {
-                    PartIndex index = indexPart(part->bytes, part->number == 0, part->skipped);
-                    const std::lock_guard lock(mMutex);
-                    mDone.emplace(part->number, std::pair{part->start, std::move(index)});
-                }
+                // The rare part cut short by a NUL: indexed here, before the
+                // part after it.
+                if (beforeNul)
+                    post(*beforeNul);
+                if (part)
+                    post(*part);
                 const std::lock_guard lock(mMutex);
                 release(buffer);
             } catch (...) {
@@ -664,18 +710,21 @@ private:
     const std::vector<std::size_t>* mReads = nullptr;
     std::vector<std::thread> mThreads;
 
-    // The reading, one worker at a time.
-    std::mutex mReadMutex;
-    std::size_t mCalls = 0;
+    // All under mMutex. The chunks' places, as taken:
+    std::size_t mPlaced = 0;
+    std::uint64_t mPlacedOffset = 0;
+    // The chunk whose turn it is to be cut, and what the cut carries on.
+    std::size_t mTurn = 0;
     std::string mCarry;
     std::uint64_t mCarryStart = 0;
     std::uint64_t mSkipped = 0;
     std::uint64_t mOffset = 0;
     bool mAfterCr = false;
-    // Set under mReadMutex, looked at by the joining thread too.
-    std::atomic<bool> mReadDone = false;
+    bool mShort = false;
+    bool mGrew = false;
+    bool mReadDone = false;
+    std::optional<Part> mBeforeNul;
 
-    // The rest, under mMutex.
     std::mutex mMutex;
     std::condition_variable mChunkReady;
     std::condition_variable mChanged;
@@ -776,8 +825,11 @@ ResultsIndex indexResultsFile(const std::string& path,
         std::function<bool(std::uint64_t)> joined;
         if (progress)
             joined = [&](std::uint64_t done) { return progress(index, done); };
-        read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
-                            index.series, index.nulLine, joined);
+        read = parallel.run([&file](char* into, std::uint64_t offset,
+                                    std::size_t n) { return file.readAt(into, n, offset); },
+                            {}, index.series, index.nulLine, joined);
+        if (parallel.grew())
+            throw ResultsChanged("plik wyników '" + path + "' zmienił się w czasie odczytu");
     } else {
         PartIndex whole;
         PartIndexer indexer(whole, true, 0);
@@ -820,12 +872,13 @@ IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size
     IndexedText text;
     if (workers > 0) {
         ParallelIndex parallel(workers, everyChunk);
-        std::size_t at = 0;
         parallel.run(
-            [&](char* into, std::size_t n) {
-                const std::size_t got = std::min(n, bytes.size() - at);
-                std::memcpy(into, bytes.data() + at, got);
-                at += got;
+            [&](char* into, std::uint64_t offset, std::size_t n) {
+                if (offset >= bytes.size())
+                    return std::size_t{0};
+                const std::size_t got =
+                    std::min<std::uint64_t>(n, bytes.size() - static_cast<std::size_t>(offset));
+                std::memcpy(into, bytes.data() + offset, got);
                 return got;
             },
             pieces, text.series, text.nulLine);
