@@ -256,6 +256,35 @@ TEST_F(SeriesIndexFiles, TheChecksumSeesEveryByteAlsoPastANul) {
     EXPECT_EQ(index.series.size(), 1u);
 }
 
+// A file cut short or grown while its chunks are read side by side, after
+// the first part is joined: refused as changed, whatever the chunks read
+// ahead had met.
+TEST_F(SeriesIndexFiles, AFileCutShortOrGrownWhileItIsReadIsRefused) {
+    std::string text;
+    while (text.size() < 5 * FileReader::kChunk)
+        text += series(static_cast<int>(text.size() % 900000) + 100000, 40);
+    for (const bool grow : {false, true}) {
+        SCOPED_TRACE(grow ? "grown" : "cut short");
+        writeFileBytes(path("FT01.F85"), text);
+        bool first = true;
+        const std::string error = errorOf([&] {
+            indexResultsFile(path("FT01.F85"), {}, [&](const ResultsIndex&, std::uint64_t) {
+                if (first) {
+                    if (grow) {
+                        std::ofstream(path("FT01.F85"), std::ios::binary | std::ios::app)
+                            << series(5, 5);
+                    } else {
+                        std::filesystem::resize_file(path("FT01.F85"), FileReader::kChunk + 7);
+                    }
+                }
+                first = false;
+                return true;
+            });
+        });
+        EXPECT_EQ(error, "plik wyników '" + path("FT01.F85") + "' zmienił się w czasie odczytu");
+    }
+}
+
 // Small texts read a few bytes at a time, every chunk size from 1 on: each
 // rule of where a series ends meets a chunk's end somewhere.
 struct PartsCase {
