@@ -599,7 +599,7 @@ private:
 
     std::optional<std::size_t> freeBuffer(std::unique_lock<std::mutex>& lock) {
         for (;;) {
-            if (mStop || mFailure)
+            if (mStop || mFailure || mReadDone)
                 return std::nullopt;
             for (std::size_t i = 0; i < mBuffers.size(); ++i)
                 if (mBuffers[i].users == 0) {
@@ -626,8 +626,6 @@ private:
             Place place;
             {
                 std::unique_lock lock(mMutex);
-                if (mReadDone)
-                    return;
                 const std::optional<std::size_t> free = freeBuffer(lock);
                 if (!free)
                     return;
