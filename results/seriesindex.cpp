@@ -464,6 +464,8 @@ private:
         std::uint64_t start = 0;
         std::uint64_t skipped = 0;
         std::size_t number = 0;
+        // The lines after its chunk's first one, indexed before its turn.
+        bool middle = false;
     };
     struct Chunk {
         std::size_t buffer;
@@ -506,25 +508,37 @@ private:
         return place;
     }
 
+    // The parts a chunk gives, in their order: at most the line that the
+    // chunk before left open (through the chunk's first break), the lines
+    // after it (indexed already, before the chunk's turn), and a part that a
+    // NUL in a long line ends.
+    struct Cut {
+        std::array<Part, 3> parts{};
+        std::size_t count = 0;
+        void add(const Part& part) { parts[count++] = part; }
+    };
+
     // The chunk at `place`, read into `buffer` as `got` bytes at `fresh`,
-    // in the chunks' order under mMutex: the part of it to index (none when
-    // the chunk holds no break), and the chunk for the checksum. Sets
-    // mReadDone at the end.
-    std::optional<Part> cut(std::size_t buffer, const Place& place, char* fresh, std::size_t got,
-                            const char* last) {
+    // in the chunks' order under mMutex: its parts (none when the chunk
+    // holds no break), and the chunk for the checksum. `last` is its last
+    // break and `middle` the start of its line after the first one (both
+    // null without a break). Sets mReadDone at the end.
+    Cut cut(std::size_t buffer, const Place& place, char* fresh, std::size_t got, const char* last,
+            const char* middle) {
+        Cut cut;
         if (mReadDone)
-            return std::nullopt;
+            return cut;
         // The chunks after a short one lie past the end that it met: bytes
         // there mean a file that grew meanwhile, and the index ends.
         if (mShort && got > 0) {
             mGrew = true;
             mReadDone = true;
-            return std::nullopt;
+            return cut;
         }
         mShort = got < place.size;
         if (mTextEnded && !mEveryChunk) {
             mReadDone = true;
-            return std::nullopt;
+            return cut;
         }
         if (got > 0 && mEveryChunk) {
             ++mBuffers[buffer].users;
@@ -538,60 +552,61 @@ private:
         if (got == 0) {
             mReadDone = true;
             // The last line, which no break ends.
-            if (mTextEnded || mCarry.empty())
-                return std::nullopt;
-            return takePart({bytes, mCarry.size()}, mCarryStart);
+            if (!mTextEnded && !mCarry.empty())
+                cut.add(takePart({bytes, mCarry.size()}, mCarryStart, false));
+            return cut;
         }
         const std::uint64_t freshStart = mOffset;
         mOffset += got;
         if (mTextEnded)
-            return std::nullopt;
+            return cut;
         const char* p = bytes;
         const char* const e = fresh + got;
         std::uint64_t start = mCarry.empty() ? freshStart : mCarryStart;
-        // The LF of a CR LF that the last part ended with.
-        if (mAfterCr && *fresh == '\n') {
+        // The LF of a CR LF that the last part ended with: no line of its
+        // own, and the chunk's lines start after it.
+        const bool afterCrLf = mAfterCr && *fresh == '\n';
+        if (afterCrLf) {
             ++p;
             ++start;
-            if (last == fresh)
-                last = nullptr;
         }
         mAfterCr = false;
-        std::optional<Part> part;
         const char* tail = p;
-        if (last) {
+        if (last && !(afterCrLf && last == fresh)) {
             tail = last + 1;
             mAfterCr = *last == '\r' && tail == e;
-            part = takePart({p, static_cast<std::size_t>(tail - p)}, start);
+            if (!afterCrLf)
+                cut.add(takePart({p, static_cast<std::size_t>(middle - p)}, start, false));
+            if (middle < tail)
+                cut.add(takePart({middle, static_cast<std::size_t>(tail - middle)},
+                                 freshStart + static_cast<std::uint64_t>(middle - fresh), true));
             start = freshStart + static_cast<std::uint64_t>(tail - fresh);
         }
         const auto open = static_cast<std::size_t>(e - tail);
         const std::size_t kept = std::min(open, LineList::kMaxLineRead);
         // A NUL in the part of a long line that is not carried on ends the
-        // text there; any other NUL is found by the part it is in. The part
-        // before it, if any, is indexed on its own.
+        // text there; any other NUL is found by the part it is in.
         if (const void* found = std::memchr(tail + kept, '\0', open - kept)) {
             const auto* nul = static_cast<const char*>(found);
             mCarry.clear();
             mTextEnded = true;
-            if (part) {
-                mBeforeNul = *part;
-                part = std::nullopt;
-            }
-            return takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start);
+            cut.add(takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start, false));
+            return cut;
         }
         mCarry.assign(tail, kept);
         mSkipped += open - kept;
         mCarryStart = start;
+        return cut;
+    }
+    // The next part; the lines after a chunk's first one (`middle`) start
+    // at a line start of their own, with nothing left out before them.
+    Part takePart(std::string_view bytes, std::uint64_t start, bool middle) {
+        Part part{bytes, start, middle ? 0 : mSkipped, mPosted++, middle};
+        if (!middle)
+            mSkipped = 0;
         return part;
     }
-    Part takePart(std::string_view bytes, std::uint64_t start) {
-        Part part{bytes, start, mSkipped, mPosted++};
-        mSkipped = 0;
-        return part;
-    }
-    void post(const Part& part) {
-        PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
+    void post(const Part& part, PartIndex&& index) {
         const std::lock_guard lock(mMutex);
         mDone.emplace(part.number, std::pair{part.start, std::move(index)});
         mChanged.notify_all();
@@ -635,11 +650,24 @@ private:
             try {
                 char* const fresh = mBuffers[buffer].bytes.get() + kFront;
                 const std::size_t got = (*mRead)(fresh, place.offset, place.size);
-                // Found before the turn, as it needs nothing from the chunk
-                // before.
-                const char* last = lastBreak(fresh, fresh + got);
-                std::optional<Part> part;
-                std::optional<Part> beforeNul;
+                // The lines after the chunk's first one need nothing from the
+                // chunks before: they are indexed before its turn, side by
+                // side with the other workers, and only the first line waits
+                // for the line that the chunk before left open.
+                const char* const e = fresh + got;
+                const char* const last = lastBreak(fresh, e);
+                const char* middle = nullptr;
+                PartIndex middleIndex;
+                if (last) {
+                    const char* const first = BreakFinder(e).next(fresh);
+                    middle = first + 1;
+                    if (*first == '\r' && middle < e && *middle == '\n')
+                        ++middle;
+                    if (last + 1 > middle)
+                        middleIndex = indexPart(
+                            {middle, static_cast<std::size_t>(last + 1 - middle)}, false, 0);
+                }
+                Cut parts;
                 {
                     std::unique_lock lock(mMutex);
                     mChanged.wait(lock, [&] { return mStop || mFailure || mTurn == place.number; });
@@ -647,17 +675,15 @@ private:
                         release(buffer);
                         return;
                     }
-                    part = cut(buffer, place, fresh, got, last);
-                    beforeNul = std::exchange(mBeforeNul, std::nullopt);
+                    parts = cut(buffer, place, fresh, got, last, middle);
                     ++mTurn;
                     mChanged.notify_all();
                 }
-                // The rare part cut short by a NUL: indexed here, before the
-                // part after it.
-                if (beforeNul)
-                    post(*beforeNul);
-                if (part)
-                    post(*part);
+                for (std::size_t i = 0; i < parts.count; ++i) {
+                    const Part& part = parts.parts[i];
+                    post(part, part.middle ? std::move(middleIndex)
+                                           : indexPart(part.bytes, part.number == 0, part.skipped));
+                }
                 const std::lock_guard lock(mMutex);
                 release(buffer);
             } catch (...) {
@@ -721,7 +747,6 @@ private:
     bool mShort = false;
     bool mGrew = false;
     bool mReadDone = false;
-    std::optional<Part> mBeforeNul;
 
     std::mutex mMutex;
     std::condition_variable mChunkReady;
