@@ -378,6 +378,7 @@ public:
         , mWorkers(workers) {
         // A worker's chunk waits for the checksum, which may run behind.
         const std::size_t buffers = workers + (everyChunk ? 3 : 0);
+        mTurns = std::vector<std::condition_variable>(buffers);
         for (std::size_t i = 0; i < buffers; ++i)
             mBuffers.push_back({BufferBytes(static_cast<char*>(
                                     ::operator new (kBufferSize, std::align_val_t{kPage}))),
@@ -424,7 +425,7 @@ public:
                 }
                 if (mReadDone && mJoined == mPosted && idle())
                     break;
-                mChanged.wait(lock);
+                mJoinable.wait(lock);
             }
         } catch (...) {
             // The workers use `read` and `reads`: they end before those do.
@@ -609,7 +610,7 @@ private:
     void post(const Part& part, PartIndex&& index) {
         const std::lock_guard lock(mMutex);
         mDone.emplace(part.number, std::pair{part.start, std::move(index)});
-        mChanged.notify_all();
+        mJoinable.notify_one();
     }
 
     std::optional<std::size_t> freeBuffer(std::unique_lock<std::mutex>& lock) {
@@ -621,18 +622,27 @@ private:
                     ++mBuffers[i].users;
                     return i;
                 }
-            mChanged.wait(lock);
+            mBufferFree.wait(lock);
         }
     }
     void release(std::size_t buffer) {
-        --mBuffers[buffer].users;
-        mChanged.notify_all();
+        if (--mBuffers[buffer].users == 0)
+            mBufferFree.notify_one();
+        // The joining thread waits for every buffer at the end.
+        mJoinable.notify_one();
+    }
+    // Every waiting thread looks again: the index is stopping.
+    void wakeAll() noexcept {
+        mBufferFree.notify_all();
+        mJoinable.notify_all();
+        mChunkReady.notify_all();
+        for (std::condition_variable& turn : mTurns)
+            turn.notify_all();
     }
     void fail() {
         if (!mFailure)
             mFailure = std::current_exception();
-        mChanged.notify_all();
-        mChunkReady.notify_all();
+        wakeAll();
     }
 
     void work() {
@@ -670,14 +680,21 @@ private:
                 Cut parts;
                 {
                     std::unique_lock lock(mMutex);
-                    mChanged.wait(lock, [&] { return mStop || mFailure || mTurn == place.number; });
+                    mTurns[place.number % mTurns.size()].wait(
+                        lock, [&] { return mStop || mFailure || mTurn == place.number; });
                     if (mStop || mFailure) {
                         release(buffer);
                         return;
                     }
                     parts = cut(buffer, place, fresh, got, last, middle);
                     ++mTurn;
-                    mChanged.notify_all();
+                    mTurns[mTurn % mTurns.size()].notify_one();
+                    // The workers waiting for a buffer end, and so may the
+                    // joining thread.
+                    if (mReadDone) {
+                        mBufferFree.notify_all();
+                        mJoinable.notify_one();
+                    }
                 }
                 for (std::size_t i = 0; i < parts.count; ++i) {
                     const Part& part = parts.parts[i];
@@ -721,8 +738,7 @@ private:
             const std::lock_guard lock(mMutex);
             mStop = true;
         }
-        mChanged.notify_all();
-        mChunkReady.notify_all();
+        wakeAll();
         for (std::thread& thread : mThreads)
             thread.join();
         mThreads.clear();
@@ -750,7 +766,13 @@ private:
 
     std::mutex mMutex;
     std::condition_variable mChunkReady;
-    std::condition_variable mChanged;
+    // A part done or a buffer given back, for the joining thread; a buffer
+    // free, for a worker; and a chunk's turn to be cut, for the worker that
+    // holds it: as many chunks wait as there are buffers at most, so the
+    // chunk's number modulo their count tells its own.
+    std::condition_variable mJoinable;
+    std::condition_variable mBufferFree;
+    std::vector<std::condition_variable> mTurns;
     std::vector<Buffer> mBuffers;
     std::deque<Chunk> mChunks;
     std::map<std::size_t, std::pair<std::uint64_t, PartIndex>> mDone;
