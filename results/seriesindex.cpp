@@ -358,15 +358,17 @@ private:
 
 // Indexes a text on `workers` threads. Each takes the next chunk's place in
 // the file and reads it into a buffer of its own, side by side with the
-// others (so the bytes are in its cache when it indexes them); then, in the
-// chunks' order and briefly, it takes the line that the chunk before left
-// open (its first LineList::kMaxLineRead bytes: no more of it is read) in
-// front of its bytes, cuts them after their last break and leaves its own
-// open line to the next chunk; then it indexes its part. A part finds a NUL
-// in it; the joiner drops the parts after that one. `everyChunk` (when
-// given) takes every byte read, in order, on a thread of its own. The
-// calling thread joins the parts in their order. Every thread is stopped
-// and joined before the index returns or throws.
+// others (so the bytes are in its cache when it indexes them), and indexes
+// at once the lines after the chunk's first break, which start at a line
+// start of their own. Then, in the chunks' order and briefly, it takes the
+// line that the chunk before left open (its first LineList::kMaxLineRead
+// bytes: no more of it is read) in front of its bytes, indexes that line
+// through the chunk's first break and leaves its own open line, after its
+// last break, to the next chunk. A part finds a NUL in it; the joiner drops
+// the parts after that one. `everyChunk` (when given) takes every byte
+// read, in order, on a thread of its own. The calling thread joins the
+// parts in their order. Every thread is stopped and joined before the index
+// returns or throws.
 class ParallelIndex {
 public:
     // Up to `n` bytes from `offset` on, as many as the text holds there (0
