@@ -3,6 +3,7 @@
 #include "common/textbuffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #if defined(__SSE2__)
@@ -20,7 +21,7 @@ inline const char* findByte(const char* p, const char* e, char c) {
     return hit ? static_cast<const char*>(hit) : e;
 }
 
-// The line breaks of [p, e) in order. Where SSE2 is there, 16 bytes are
+// The line breaks of [p, e) in order. Where SSE2 is there, 64 bytes are
 // looked at together and the breaks found in them are kept, so a text of
 // many short lines is read about once; elsewhere the next CR and the next
 // LF found are kept.
@@ -31,22 +32,26 @@ public:
     // The first CR or LF at `p` or after it, or `e`; `p` only moves on.
     const char* next(const char* p) noexcept {
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-        if (p >= mBlock && static_cast<std::size_t>(p - mBlock) < 16) {
-            const unsigned left = mMask & (~0u << static_cast<unsigned>(p - mBlock));
+        if (p >= mBlock && static_cast<std::size_t>(p - mBlock) < 64) {
+            const std::uint64_t left = mMask & (~std::uint64_t{0} << (p - mBlock));
             if (left != 0)
-                return mBlock + __builtin_ctz(left);
-            p = mBlock + 16;
+                return mBlock + __builtin_ctzll(left);
+            p = mBlock + 64;
         }
         const __m128i cr = _mm_set1_epi8('\r');
         const __m128i lf = _mm_set1_epi8('\n');
-        for (; mEnd - p >= 16; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        const auto breaks = [&](const char* q) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)))));
+        };
+        for (; mEnd - p >= 64; p += 64) {
+            const std::uint64_t mask =
+                breaks(p) | breaks(p + 16) << 16 | breaks(p + 32) << 32 | breaks(p + 48) << 48;
             if (mask != 0) {
                 mBlock = p;
                 mMask = mask;
-                return p + __builtin_ctz(mask);
+                return p + __builtin_ctzll(mask);
             }
         }
         for (; p < mEnd; ++p)
@@ -65,10 +70,10 @@ public:
 private:
     const char* mEnd;
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-    // The last 16 bytes looked at (none yet: `mEnd`) and their breaks, one
+    // The last 64 bytes looked at (none yet: `mEnd`) and their breaks, one
     // bit each.
     const char* mBlock = mEnd;
-    unsigned mMask = 0;
+    std::uint64_t mMask = 0;
 #else
     const char* mCr = nullptr;
     const char* mLf = nullptr;

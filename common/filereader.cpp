@@ -41,6 +41,19 @@ std::size_t FileReader::read(char* into, std::size_t n) {
     return got;
 }
 
+std::size_t FileReader::readAt(char* into, std::size_t n, std::uint64_t offset) {
+    std::size_t total = 0;
+    while (total < n) {
+        std::size_t got = 0;
+        if (const os::ErrorCode error = mFile.readAt(into + total, n - total, offset + total, got))
+            throwCannotOpen(mPath, error);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
 void FileReader::seek(std::uint64_t offset) {
     if (const os::ErrorCode error = mFile.seek(offset))
         throwCannotOpen(mPath, error);

@@ -27,6 +27,10 @@ public:
     // Up to `n` bytes into `into`; 0 at the end of the file. Throws
     // "Cannot open file ..." on a read error.
     std::size_t read(char* into, std::size_t n);
+    // Up to `n` bytes from `offset` on, as many as the file holds there (0
+    // at or past its end), also from several threads at once; where read()
+    // and next() go on afterwards is not said. Throws as read() does.
+    std::size_t readAt(char* into, std::size_t n, std::uint64_t offset);
     // The next chunk (at most kChunk bytes) in a page-aligned buffer of the
     // reader's own; empty at the end. Valid until the next call.
     std::string_view next();

@@ -356,34 +356,43 @@ private:
     std::uint64_t mNulLine = 0;
 };
 
-// Indexes a text on `workers` threads. Each in turn reads the next chunk
-// into a buffer of its own (so the bytes are in its cache when it indexes
-// them), cuts it after its last break and indexes that part while the next
-// worker reads; the line the chunk leaves open is carried into the next
-// chunk (its first LineList::kMaxLineRead bytes: no more of it is read). A
-// part finds a NUL in it; the joiner drops the parts after that one.
-// `everyChunk` (when given) takes every byte read, in order, on a thread of
-// its own. The calling thread joins the parts in their order. Every thread
-// is stopped and joined before the index returns or throws.
+// Indexes a text on `workers` threads. Each takes the next chunk's place in
+// the file and reads it into a buffer of its own, side by side with the
+// others (so the bytes are in its cache when it indexes them), and indexes
+// at once the lines after the chunk's first break, which start at a line
+// start of their own. Then, in the chunks' order and briefly, it takes the
+// line that the chunk before left open (its first LineList::kMaxLineRead
+// bytes: no more of it is read) in front of its bytes, indexes that line
+// through the chunk's first break and leaves its own open line, after its
+// last break, to the next chunk. A part finds a NUL in it; the joiner drops
+// the parts after that one. `everyChunk` (when given) takes every byte
+// read, in order, on a thread of its own. The calling thread joins the
+// parts in their order. Every thread is stopped and joined before the index
+// returns or throws.
 class ParallelIndex {
 public:
-    using Read = std::function<std::size_t(char*, std::size_t)>;
+    // Up to `n` bytes from `offset` on, as many as the text holds there (0
+    // at or past its end); called from several threads at once.
+    using Read = std::function<std::size_t(char*, std::uint64_t, std::size_t)>;
 
     ParallelIndex(unsigned workers, const std::function<void(std::string_view)>& everyChunk)
         : mEveryChunk(everyChunk)
         , mWorkers(workers) {
         // A worker's chunk waits for the checksum, which may run behind.
         const std::size_t buffers = workers + (everyChunk ? 3 : 0);
+        mTurns = std::vector<std::condition_variable>(buffers);
         for (std::size_t i = 0; i < buffers; ++i)
-            mBuffers.push_back({std::unique_ptr<char[]>(new char[kBufferSize]), 0});
+            mBuffers.push_back({BufferBytes(static_cast<char*>(
+                                    ::operator new (kBufferSize, std::align_val_t{kPage}))),
+                                0});
     }
     ParallelIndex(const ParallelIndex&) = delete;
     ParallelIndex& operator=(const ParallelIndex&) = delete;
     ~ParallelIndex() { stop(); }
 
-    // Reads up to `reads[i]` bytes with the i-th call of `read`, the last
-    // size again for the rest (FileReader::kChunk when `reads` is empty);
-    // `read` returns 0 at the end. Returns the bytes read.
+    // Reads `reads[i]` bytes into the i-th chunk, the last size again for
+    // the rest (FileReader::kChunk when `reads` is empty), until a chunk
+    // reads nothing. Returns the bytes read.
     // `joined`, when given, is told the start of each part joined, on this
     // thread; false stops the index (IndexStopped).
     std::uint64_t run(const Read& read, const std::vector<std::size_t>& reads,
@@ -418,7 +427,7 @@ public:
                 }
                 if (mReadDone && mJoined == mPosted && idle())
                     break;
-                mChanged.wait(lock);
+                mJoinable.wait(lock);
             }
         } catch (...) {
             // The workers use `read` and `reads`: they end before those do.
@@ -431,12 +440,26 @@ public:
         return mOffset;
     }
 
+    // Bytes came after the end that a chunk met: the file grew while it was
+    // read.
+    bool grew() const noexcept { return mGrew; }
+
 private:
     static constexpr std::size_t kChunk = FileReader::kChunk;
-    static constexpr std::size_t kBufferSize = kChunk + LineList::kMaxLineRead;
+    // The open line of the chunk before goes in front of a chunk's bytes,
+    // which start on a page boundary: a copy out of the page cache into a
+    // buffer that starts off one runs several times slower on some virtual
+    // machines.
+    static constexpr std::size_t kPage = 4096;
+    static constexpr std::size_t kFront = (LineList::kMaxLineRead + kPage - 1) / kPage * kPage;
+    static constexpr std::size_t kBufferSize = kFront + kChunk;
 
+    struct FreeBytes {
+        void operator()(char* p) const noexcept { ::operator delete (p, std::align_val_t{kPage}); }
+    };
+    using BufferBytes = std::unique_ptr<char, FreeBytes>;
     struct Buffer {
-        std::unique_ptr<char[]> bytes;
+        BufferBytes bytes;
         int users = 0;
     };
     struct Part {
@@ -444,10 +467,18 @@ private:
         std::uint64_t start = 0;
         std::uint64_t skipped = 0;
         std::size_t number = 0;
+        // The lines after its chunk's first one, indexed before its turn.
+        bool middle = false;
     };
     struct Chunk {
         std::size_t buffer;
         std::string_view bytes;
+    };
+    // A chunk's place in the text, taken in order.
+    struct Place {
+        std::size_t number = 0;
+        std::uint64_t offset = 0;
+        std::size_t size = 0;
     };
 
     bool idle() const noexcept {
@@ -469,150 +500,208 @@ private:
         return true;
     }
 
-    // The next chunk into `buffer`, under mReadMutex: the part of it to
-    // index (none when the chunk holds no break), and the chunk itself for
-    // the checksum. Sets mReadDone at the end.
-    std::optional<Part> readNext(std::size_t buffer, std::string_view& chunk) {
+    // The next chunk's place, under mMutex.
+    Place takePlace() {
         std::size_t want = kChunk;
         if (!mReads->empty())
-            want = std::clamp<std::size_t>(mReads->at(std::min(mCalls, mReads->size() - 1)), 1,
+            want = std::clamp<std::size_t>(mReads->at(std::min(mPlaced, mReads->size() - 1)), 1,
                                            kChunk);
-        ++mCalls;
-        bool textEnded = false;
-        {
-            const std::lock_guard lock(mMutex);
-            textEnded = mTextEnded;
-        }
-        if (textEnded && !mEveryChunk) {
+        const Place place{mPlaced++, mPlacedOffset, want};
+        mPlacedOffset += want;
+        return place;
+    }
+
+    // The parts a chunk gives, in their order: at most the line that the
+    // chunk before left open (through the chunk's first break), the lines
+    // after it (indexed already, before the chunk's turn), and a part that a
+    // NUL in a long line ends.
+    struct Cut {
+        std::array<Part, 3> parts{};
+        std::size_t count = 0;
+        void add(const Part& part) { parts[count++] = part; }
+    };
+
+    // The chunk at `place`, read into `buffer` as `got` bytes at `fresh`,
+    // in the chunks' order under mMutex: its parts (none when the chunk
+    // holds no break), and the chunk for the checksum. `last` is its last
+    // break and `middle` the start of its line after the first one (both
+    // null without a break). Sets mReadDone at the end.
+    Cut cut(std::size_t buffer, const Place& place, char* fresh, std::size_t got, const char* last,
+            const char* middle) {
+        Cut cut;
+        if (mReadDone)
+            return cut;
+        // The chunks after a short one lie past the end that it met: bytes
+        // there mean a file that grew meanwhile, and the index ends.
+        if (mShort && got > 0) {
+            mGrew = true;
             mReadDone = true;
-            return std::nullopt;
+            return cut;
         }
-        if (textEnded)
+        mShort = got < place.size;
+        if (mTextEnded && !mEveryChunk) {
+            mReadDone = true;
+            return cut;
+        }
+        if (got > 0 && mEveryChunk) {
+            ++mBuffers[buffer].users;
+            mChunks.push_back({buffer, {fresh, got}});
+            mChunkReady.notify_one();
+        }
+        if (mTextEnded)
             mCarry.clear();
-        char* const bytes = mBuffers[buffer].bytes.get();
+        char* const bytes = fresh - mCarry.size();
         std::memcpy(bytes, mCarry.data(), mCarry.size());
-        char* const fresh = bytes + mCarry.size();
-        const std::size_t got = (*mRead)(fresh, want);
-        chunk = {fresh, got};
         if (got == 0) {
             mReadDone = true;
             // The last line, which no break ends.
-            if (textEnded || mCarry.empty())
-                return std::nullopt;
-            return takePart({bytes, mCarry.size()}, mCarryStart);
+            if (!mTextEnded && !mCarry.empty())
+                cut.add(takePart({bytes, mCarry.size()}, mCarryStart, false));
+            return cut;
         }
         const std::uint64_t freshStart = mOffset;
         mOffset += got;
-        if (textEnded)
-            return std::nullopt;
+        if (mTextEnded)
+            return cut;
         const char* p = bytes;
         const char* const e = fresh + got;
         std::uint64_t start = mCarry.empty() ? freshStart : mCarryStart;
-        // The LF of a CR LF that the last part ended with.
-        if (mAfterCr && *fresh == '\n') {
+        // The LF of a CR LF that the last part ended with: no line of its
+        // own, and the chunk's lines start after it.
+        const bool afterCrLf = mAfterCr && *fresh == '\n';
+        if (afterCrLf) {
             ++p;
             ++start;
         }
         mAfterCr = false;
-        std::optional<Part> part;
         const char* tail = p;
-        if (const char* last = lastBreak(p, e)) {
+        if (last && !(afterCrLf && last == fresh)) {
             tail = last + 1;
             mAfterCr = *last == '\r' && tail == e;
-            part = takePart({p, static_cast<std::size_t>(tail - p)}, start);
+            if (!afterCrLf)
+                cut.add(takePart({p, static_cast<std::size_t>(middle - p)}, start, false));
+            if (middle < tail)
+                cut.add(takePart({middle, static_cast<std::size_t>(tail - middle)},
+                                 freshStart + static_cast<std::uint64_t>(middle - fresh), true));
             start = freshStart + static_cast<std::uint64_t>(tail - fresh);
         }
         const auto open = static_cast<std::size_t>(e - tail);
         const std::size_t kept = std::min(open, LineList::kMaxLineRead);
         // A NUL in the part of a long line that is not carried on ends the
-        // text there; any other NUL is found by the part it is in. The part
-        // before it, if any, is indexed on its own.
+        // text there; any other NUL is found by the part it is in.
         if (const void* found = std::memchr(tail + kept, '\0', open - kept)) {
             const auto* nul = static_cast<const char*>(found);
-            if (part)
-                postPart(*part);
             mCarry.clear();
-            {
-                const std::lock_guard lock(mMutex);
-                mTextEnded = true;
-            }
-            return takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start);
+            mTextEnded = true;
+            cut.add(takePart({tail, static_cast<std::size_t>(nul + 1 - tail)}, start, false));
+            return cut;
         }
         mCarry.assign(tail, kept);
         mSkipped += open - kept;
         mCarryStart = start;
+        return cut;
+    }
+    // The next part; the lines after a chunk's first one (`middle`) start
+    // at a line start of their own, with nothing left out before them.
+    Part takePart(std::string_view bytes, std::uint64_t start, bool middle) {
+        Part part{bytes, start, middle ? 0 : mSkipped, mPosted++, middle};
+        if (!middle)
+            mSkipped = 0;
         return part;
     }
-    Part takePart(std::string_view bytes, std::uint64_t start) {
-        Part part{bytes, start, mSkipped, 0};
-        mSkipped = 0;
-        const std::lock_guard lock(mMutex);
-        part.number = mPosted++;
-        return part;
-    }
-    // A part indexed by another worker: only for the rare part cut short
-    // by a NUL, so this one waits for it.
-    void postPart(const Part& part) {
-        PartIndex index = indexPart(part.bytes, part.number == 0, part.skipped);
+    void post(const Part& part, PartIndex&& index) {
         const std::lock_guard lock(mMutex);
         mDone.emplace(part.number, std::pair{part.start, std::move(index)});
+        mJoinable.notify_one();
     }
 
     std::optional<std::size_t> freeBuffer(std::unique_lock<std::mutex>& lock) {
         for (;;) {
-            if (mStop || mFailure)
+            if (mStop || mFailure || mReadDone)
                 return std::nullopt;
             for (std::size_t i = 0; i < mBuffers.size(); ++i)
                 if (mBuffers[i].users == 0) {
                     ++mBuffers[i].users;
                     return i;
                 }
-            mChanged.wait(lock);
+            mBufferFree.wait(lock);
         }
     }
     void release(std::size_t buffer) {
-        --mBuffers[buffer].users;
-        mChanged.notify_all();
+        if (--mBuffers[buffer].users == 0)
+            mBufferFree.notify_one();
+        // The joining thread waits for every buffer at the end.
+        mJoinable.notify_one();
+    }
+    // Every waiting thread looks again: the index is stopping.
+    void wakeAll() noexcept {
+        mBufferFree.notify_all();
+        mJoinable.notify_all();
+        mChunkReady.notify_all();
+        for (std::condition_variable& turn : mTurns)
+            turn.notify_all();
     }
     void fail() {
         if (!mFailure)
             mFailure = std::current_exception();
-        mChanged.notify_all();
-        mChunkReady.notify_all();
+        wakeAll();
     }
 
     void work() {
         for (;;) {
             std::size_t buffer = 0;
+            Place place;
             {
                 std::unique_lock lock(mMutex);
                 const std::optional<std::size_t> free = freeBuffer(lock);
                 if (!free)
                     return;
                 buffer = *free;
+                place = takePlace();
             }
             try {
-                std::optional<Part> part;
+                char* const fresh = mBuffers[buffer].bytes.get() + kFront;
+                const std::size_t got = (*mRead)(fresh, place.offset, place.size);
+                // The lines after the chunk's first one need nothing from the
+                // chunks before: they are indexed before its turn, side by
+                // side with the other workers, and only the first line waits
+                // for the line that the chunk before left open.
+                const char* const e = fresh + got;
+                const char* const last = lastBreak(fresh, e);
+                const char* middle = nullptr;
+                PartIndex middleIndex;
+                if (last) {
+                    const char* const first = BreakFinder(e).next(fresh);
+                    middle = first + 1;
+                    if (*first == '\r' && middle < e && *middle == '\n')
+                        ++middle;
+                    if (last + 1 > middle)
+                        middleIndex = indexPart(
+                            {middle, static_cast<std::size_t>(last + 1 - middle)}, false, 0);
+                }
+                Cut parts;
                 {
-                    const std::lock_guard reading(mReadMutex);
-                    if (mReadDone) {
-                        const std::lock_guard lock(mMutex);
+                    std::unique_lock lock(mMutex);
+                    mTurns[place.number % mTurns.size()].wait(
+                        lock, [&] { return mStop || mFailure || mTurn == place.number; });
+                    if (mStop || mFailure) {
                         release(buffer);
                         return;
                     }
-                    std::string_view chunk;
-                    part = readNext(buffer, chunk);
-                    if (mEveryChunk && !chunk.empty()) {
-                        const std::lock_guard lock(mMutex);
-                        ++mBuffers[buffer].users;
-                        mChunks.push_back({buffer, chunk});
-                        mChunkReady.notify_one();
+                    parts = cut(buffer, place, fresh, got, last, middle);
+                    ++mTurn;
+                    mTurns[mTurn % mTurns.size()].notify_one();
+                    // The workers waiting for a buffer end, and so may the
+                    // joining thread.
+                    if (mReadDone) {
+                        mBufferFree.notify_all();
+                        mJoinable.notify_one();
                     }
                 }
-                if (part) {
-                    PartIndex index = indexPart(part->bytes, part->number == 0, part->skipped);
-                    const std::lock_guard lock(mMutex);
-                    mDone.emplace(part->number, std::pair{part->start, std::move(index)});
+                for (std::size_t i = 0; i < parts.count; ++i) {
+                    const Part& part = parts.parts[i];
+                    post(part, part.middle ? std::move(middleIndex)
+                                           : indexPart(part.bytes, part.number == 0, part.skipped));
                 }
                 const std::lock_guard lock(mMutex);
                 release(buffer);
@@ -651,8 +740,7 @@ private:
             const std::lock_guard lock(mMutex);
             mStop = true;
         }
-        mChanged.notify_all();
-        mChunkReady.notify_all();
+        wakeAll();
         for (std::thread& thread : mThreads)
             thread.join();
         mThreads.clear();
@@ -664,21 +752,29 @@ private:
     const std::vector<std::size_t>* mReads = nullptr;
     std::vector<std::thread> mThreads;
 
-    // The reading, one worker at a time.
-    std::mutex mReadMutex;
-    std::size_t mCalls = 0;
+    // All under mMutex. The chunks' places, as taken:
+    std::size_t mPlaced = 0;
+    std::uint64_t mPlacedOffset = 0;
+    // The chunk whose turn it is to be cut, and what the cut carries on.
+    std::size_t mTurn = 0;
     std::string mCarry;
     std::uint64_t mCarryStart = 0;
     std::uint64_t mSkipped = 0;
     std::uint64_t mOffset = 0;
     bool mAfterCr = false;
-    // Set under mReadMutex, looked at by the joining thread too.
-    std::atomic<bool> mReadDone = false;
+    bool mShort = false;
+    bool mGrew = false;
+    bool mReadDone = false;
 
-    // The rest, under mMutex.
     std::mutex mMutex;
     std::condition_variable mChunkReady;
-    std::condition_variable mChanged;
+    // A part done or a buffer given back, for the joining thread; a buffer
+    // free, for a worker; and a chunk's turn to be cut, for the worker that
+    // holds it: as many chunks wait as there are buffers at most, so the
+    // chunk's number modulo their count tells its own.
+    std::condition_variable mJoinable;
+    std::condition_variable mBufferFree;
+    std::vector<std::condition_variable> mTurns;
     std::vector<Buffer> mBuffers;
     std::deque<Chunk> mChunks;
     std::map<std::size_t, std::pair<std::uint64_t, PartIndex>> mDone;
@@ -776,8 +872,11 @@ ResultsIndex indexResultsFile(const std::string& path,
         std::function<bool(std::uint64_t)> joined;
         if (progress)
             joined = [&](std::uint64_t done) { return progress(index, done); };
-        read = parallel.run([&file](char* into, std::size_t n) { return file.read(into, n); }, {},
-                            index.series, index.nulLine, joined);
+        read = parallel.run([&file](char* into, std::uint64_t offset,
+                                    std::size_t n) { return file.readAt(into, n, offset); },
+                            {}, index.series, index.nulLine, joined);
+        if (parallel.grew())
+            throw ResultsChanged("plik wyników '" + path + "' zmienił się w czasie odczytu");
     } else {
         PartIndex whole;
         PartIndexer indexer(whole, true, 0);
@@ -820,12 +919,13 @@ IndexedText indexResultsText(std::string_view bytes, const std::vector<std::size
     IndexedText text;
     if (workers > 0) {
         ParallelIndex parallel(workers, everyChunk);
-        std::size_t at = 0;
         parallel.run(
-            [&](char* into, std::size_t n) {
-                const std::size_t got = std::min(n, bytes.size() - at);
-                std::memcpy(into, bytes.data() + at, got);
-                at += got;
+            [&](char* into, std::uint64_t offset, std::size_t n) {
+                if (offset >= bytes.size())
+                    return std::size_t{0};
+                const std::size_t got =
+                    std::min<std::uint64_t>(n, bytes.size() - static_cast<std::size_t>(offset));
+                std::memcpy(into, bytes.data() + offset, got);
                 return got;
             },
             pieces, text.series, text.nulLine);

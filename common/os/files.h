@@ -33,6 +33,11 @@ public:
     // Reads up to `n` bytes into `into`; `got` is 0 at the end of the file.
     // Returns 0 or the error.
     ErrorCode read(char* into, std::size_t n, std::size_t& got);
+    // Reads up to `n` bytes that start `offset` bytes from the file's start
+    // into `into`; `got` is 0 at or past the end. Several threads may read
+    // so at once. Where read() goes on afterwards is not said. Returns 0 or
+    // the error.
+    ErrorCode readAt(char* into, std::size_t n, std::uint64_t offset, std::size_t& got);
     // The next read starts `offset` bytes from the file's start. Returns 0
     // or the error.
     ErrorCode seek(std::uint64_t offset);

@@ -66,6 +66,21 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
     }
 }
 
+ErrorCode InputFile::readAt(char* into, std::size_t n, std::uint64_t offset, std::size_t& got) {
+    got = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return EINVAL;
+    for (;;) {
+        const ssize_t r = ::pread(static_cast<int>(mHandle), into, n, static_cast<off_t>(offset));
+        if (r >= 0) {
+            got = static_cast<std::size_t>(r);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 ErrorCode InputFile::seek(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return EINVAL;

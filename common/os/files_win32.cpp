@@ -46,6 +46,23 @@ ErrorCode InputFile::read(char* into, std::size_t n, std::size_t& got) {
     return 0;
 }
 
+ErrorCode InputFile::readAt(char* into, std::size_t n, std::uint64_t offset, std::size_t& got) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    got = 0;
+    // The handle is a synchronous one: the call returns when the read is
+    // done, and reports the end of the file as an error.
+    if (!ReadFile(reinterpret_cast<HANDLE>(mHandle), into,
+                  static_cast<DWORD>(n < kMaxTransfer ? n : kMaxTransfer), &read, &at)) {
+        const ErrorCode error = lastError();
+        return error == ERROR_HANDLE_EOF ? 0 : error;
+    }
+    got = read;
+    return 0;
+}
+
 ErrorCode InputFile::seek(std::uint64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);

@@ -34,7 +34,7 @@ TEST(FindText, FindsTheFirstPlaceAsAPlainSearchDoes) {
 }
 
 // Every break in turn, as a plain search finds them, for texts whose breaks
-// stand at every place of a 16-byte block, next to each other, and in the
+// stand at every place of a 16- and a 64-byte block, next to each other, and in the
 // last bytes that no whole block covers; calls may also jump ahead.
 TEST(BreakFinder, FindsEveryBreakAsAPlainSearchDoes) {
     const std::vector<std::string> breaks{"\r\n", "\n", "\r", "\n\r", "\r\r\n\n"};

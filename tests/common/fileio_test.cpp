@@ -2,6 +2,7 @@
 // differ: the cases name the error codes and the texts come from the system.
 
 #include "common/fileerror.h"
+#include "common/filereader.h"
 #include "common/linelist.h"
 #include "common/os/paths.h"
 #include "common/safefile.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,6 +44,36 @@ TEST_F(FileTest, LoadReadsEveryByteAndSaveWritesTheTextAsHeld) {
     expected.replace(expected.find('\n'), 1, "\r\n");
     expected.replace(expected.find("\x0B\x0C\r") + 2, 1, "\r\n");
     EXPECT_EQ(readFileBytes(path("out.txt")), expected);
+}
+
+// Reads at chosen places, from several threads at once: each gets the bytes
+// of its own place, the last one fewer, and a place at or past the end none.
+TEST_F(FileTest, ReadsAtTheirPlacesSideBySide) {
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += static_cast<char>('a' + i % 23);
+    writeFileBytes(path("in.bin"), bytes);
+    FileReader file(path("in.bin"));
+    constexpr std::size_t kPiece = 65536;
+    std::vector<std::string> pieces(6, std::string(kPiece, '#'));
+    std::vector<std::size_t> got(pieces.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        threads.emplace_back(
+            [&, i] { got[i] = file.readAt(pieces[i].data(), kPiece, (i == 5 ? 5 : i) * kPiece); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(got[i], kPiece) << i;
+        EXPECT_EQ(pieces[i], bytes.substr(i * kPiece, kPiece)) << i;
+    }
+    ASSERT_EQ(got[4], bytes.size() - 4 * kPiece);
+    EXPECT_EQ(pieces[4].substr(0, got[4]), bytes.substr(4 * kPiece));
+    EXPECT_EQ(got[5], 0u);
+    char one = 0;
+    EXPECT_EQ(file.readAt(&one, 1, bytes.size()), 0u);
+    EXPECT_EQ(file.readAt(&one, 1, bytes.size() - 1), 1u);
+    EXPECT_EQ(one, bytes.back());
 }
 
 // A file whose breaks are all CR LF is held as read; any other is

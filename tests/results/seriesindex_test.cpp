@@ -74,6 +74,26 @@ std::vector<IndexCase> indexCases() {
         text += kMarker + "\r\n" + value("   500000");
         cases.push_back({"MarkersAcrossChunkBorders", text, {3, 2, 1}});
     }
+    // Each chunk is read at its own place in the file: a NUL as the first
+    // byte of the second chunk, a line longer than what is read of it
+    // running across a chunk's end, and a file that ends with a full chunk.
+    {
+        std::string text = series(310000, 2);
+        text += filler(chunk - text.size());
+        text += std::string(1, '\0') + series(320000, 1);
+        cases.push_back({"ANulStartsTheSecondChunk", text, {3}});
+    }
+    {
+        std::string text = series(330000, 1);
+        text += filler(chunk - 3000 - text.size());
+        text += std::string(3 * LineList::kMaxLineRead, 'q') + "\r\n" + series(340000, 2);
+        cases.push_back({"ALongLineAcrossAChunkBorder", text, {2, 3}});
+    }
+    {
+        std::string text = series(350000, 2) + series(360000, 3);
+        text += filler(2 * chunk - text.size());
+        cases.push_back({"TheFileEndsWithAFullChunk", text, {3, 4}});
+    }
     cases.push_back({"TheTextEndsAtANul",
                      series(600000, 2) + kMarker + "\r\n" + value("   700000") +
                          std::string(1, '\0') + series(800000, 4),
@@ -234,6 +254,35 @@ TEST_F(SeriesIndexFiles, TheChecksumSeesEveryByteAlsoPastANul) {
     EXPECT_EQ(seen, text);
     EXPECT_EQ(index.size, text.size());
     EXPECT_EQ(index.series.size(), 1u);
+}
+
+// A file cut short or grown while its chunks are read side by side, after
+// the first part is joined: refused as changed, whatever the chunks read
+// ahead had met.
+TEST_F(SeriesIndexFiles, AFileCutShortOrGrownWhileItIsReadIsRefused) {
+    std::string text;
+    while (text.size() < 5 * FileReader::kChunk)
+        text += series(static_cast<int>(text.size() % 900000) + 100000, 40);
+    for (const bool grow : {false, true}) {
+        SCOPED_TRACE(grow ? "grown" : "cut short");
+        writeFileBytes(path("FT01.F85"), text);
+        bool first = true;
+        const std::string error = errorOf([&] {
+            indexResultsFile(path("FT01.F85"), {}, [&](const ResultsIndex&, std::uint64_t) {
+                if (first) {
+                    if (grow) {
+                        std::ofstream(path("FT01.F85"), std::ios::binary | std::ios::app)
+                            << series(5, 5);
+                    } else {
+                        std::filesystem::resize_file(path("FT01.F85"), FileReader::kChunk + 7);
+                    }
+                }
+                first = false;
+                return true;
+            });
+        });
+        EXPECT_EQ(error, "plik wyników '" + path("FT01.F85") + "' zmienił się w czasie odczytu");
+    }
 }
 
 // Small texts read a few bytes at a time, every chunk size from 1 on: each
