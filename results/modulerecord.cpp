@@ -650,6 +650,8 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     const FileDigest templateDigest = fileDigest(templatePath);
     if (templateDigest.stamp != templateStamp)
         throw UserError(templateChangedError(templatePath));
+    // Every save of the run takes the process's answers asked once here.
+    const os::SaveRun saves;
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
     os::Folder out;
