@@ -6,6 +6,7 @@
 #include "common/os/folder.h"
 #include "common/os/save.h"
 #include "common/safefile.h"
+#include "tests/results/checksumgate.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/errortext.h"
 #include "tests/support/filebytes.h"
@@ -289,4 +290,41 @@ TEST_F(AllPointsPosix, AModuleBeyondTheFileSizeLimitOfTheRunStopsIt) {
                          "': File too large; zapisano moduły 0 z 4 punktów, a zapis konwersji '" +
                          path("out/manifest.csv") + "' podaje, że zapisu nie ukończono");
     EXPECT_FALSE(fs::exists(pointModulePath(path("out"), 1)));
+}
+
+// The results file replaced by another after the index, before its checksum
+// was taken or once it was: the file the run holds open is still the one
+// indexed, but its stamp (the time of its last change) now says otherwise,
+// so its checksum is given only when it was complete before.
+TEST_F(AllPointsPosix, AResultsFileReplacedMeanwhileGivesTheChecksumOnlyWhenItWasTakenBefore) {
+    for (const bool afterChecksum : {false, true}) {
+        SCOPED_TRACE(afterChecksum ? "after its checksum" : "before its checksum");
+        writeFileBytes(path("FT01.F85"), fourPoints());
+        fs::remove_all(path("out"));
+        Gate replaced;
+        Gate taken;
+        AllPointsOptions options;
+        options.hashed = [&](std::uint64_t done, std::stop_token stop) {
+            if (!afterChecksum)
+                replaced.pass(stop);
+            else if (done == fourPoints().size())
+                taken.open();
+        };
+        const AllPointsResult all = convertAllPoints(
+            path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
+            [&](const ResultsIndex&) {
+                if (afterChecksum)
+                    taken.waitOpen();
+                writeFileBytes(path("other.F85"), "\n");
+                fs::rename(path("other.F85"), path("FT01.F85"));
+                replaced.open();
+            },
+            {}, options);
+        EXPECT_EQ(all.written, 0u);
+        EXPECT_EQ(all.refused, 4);
+        for (const ManifestRow& row : all.rows) {
+            EXPECT_EQ(row.resultsSha256, afterChecksum ? sha256Hex(fourPoints()) : "");
+            EXPECT_EQ(row.remark.empty(), afterChecksum) << row.remark;
+        }
+    }
 }

@@ -2,15 +2,14 @@
 
 #include "common/os/folder.h"
 
+#include "tests/results/checksumgate.h"
 #include "tests/support/errortext.h"
 #include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -55,47 +54,6 @@ std::string moduleOf(const std::vector<std::string>& fields) {
         text += "W[" + std::to_string(n + 1) + "]:=" + fields[n] + "\r\n";
     return text + templateText(19, 20);
 }
-
-// Where the thread of the results file's checksum waits until the test
-// opens it, or until the run asks that thread to stop.
-class Gate {
-public:
-    void pass(const std::stop_token& stop) {
-        std::unique_lock lock(mMutex);
-        mReached = true;
-        mChanged.notify_all();
-        mStopped = !mChanged.wait(lock, stop, [this] { return mOpen; });
-    }
-    void open() {
-        {
-            const std::lock_guard lock(mMutex);
-            mOpen = true;
-        }
-        mChanged.notify_all();
-    }
-    // Waits until the gate is open, and until the thread of the checksum
-    // waits at it (the gate that is never opened).
-    void waitOpen() {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mOpen; });
-    }
-    void waitReached() {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mReached; });
-    }
-    // Whether the run asked the waiting thread to stop.
-    bool stopped() {
-        const std::lock_guard lock(mMutex);
-        return mStopped;
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable_any mChanged;
-    bool mOpen = false;
-    bool mReached = false;
-    bool mStopped = false;
-};
 
 class AllPoints : public ScratchFolderTest {
 protected:
@@ -194,18 +152,19 @@ TEST_F(AllPoints, ModulesOfAnEarlierRunAreNamedAsNotFromThisFile) {
     EXPECT_EQ(readFileBytes(path("out/punkt-005/transit.mod")), "earlier\r\n");
 }
 
-// How the results file changes after the index: replaced by another file
-// or rewritten in place, before its checksum was taken (which the run
-// then cannot give) or once it was (the checksum of the file indexed).
+// The results file rewritten in place after the index, before its checksum
+// was taken (which the run then cannot give) or once it was (the checksum
+// of the file indexed). Its replacement by another file, which only POSIX
+// systems allow while it is open, is in modulerecord_posix_test.cpp.
 struct ChangeCase {
     const char* name;
-    bool inPlace;
     bool afterChecksum;
 };
 
-class ResultsChangedMeanwhile : public AllPoints, public testing::WithParamInterface<ChangeCase> {};
+class ResultsRewrittenMeanwhile : public AllPoints,
+                                  public testing::WithParamInterface<ChangeCase> {};
 
-TEST_P(ResultsChangedMeanwhile, GivesNoModuleAndARecordThatSaysSo) {
+TEST_P(ResultsRewrittenMeanwhile, GivesNoModuleAndARecordThatSaysSo) {
     const ChangeCase& c = GetParam();
     const std::string changed =
         "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano";
@@ -223,12 +182,7 @@ TEST_P(ResultsChangedMeanwhile, GivesNoModuleAndARecordThatSaysSo) {
         [&](const ResultsIndex&) {
             if (c.afterChecksum)
                 taken.waitOpen();
-            if (c.inPlace) {
-                writeFileBytes(path("FT01.F85"), tail());
-            } else {
-                writeFileBytes(path("other.F85"), tail());
-                std::filesystem::rename(path("other.F85"), path("FT01.F85"));
-            }
+            writeFileBytes(path("FT01.F85"), tail());
             rewritten.open();
         },
         {}, options);
@@ -252,11 +206,9 @@ TEST_P(ResultsChangedMeanwhile, GivesNoModuleAndARecordThatSaysSo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResultsChangedMeanwhile,
-                         testing::Values(ChangeCase{"ReplacedBeforeItsChecksum", false, false},
-                                         ChangeCase{"RewrittenBeforeItsChecksum", true, false},
-                                         ChangeCase{"ReplacedAfterItsChecksum", false, true},
-                                         ChangeCase{"RewrittenAfterItsChecksum", true, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, ResultsRewrittenMeanwhile,
+                         testing::Values(ChangeCase{"BeforeItsChecksum", false},
+                                         ChangeCase{"AfterItsChecksum", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AllPoints, ASingleConversionsRecordOfAChangedFileIsRefused) {
