@@ -9,7 +9,7 @@
 
 // Where the thread of the results file's checksum waits until the test
 // opens it, or until the run asks that thread to stop.
-class Gate {
+class ChecksumGate {
 public:
     void pass(const std::stop_token& stop) {
         std::unique_lock lock(mMutex);

@@ -301,8 +301,8 @@ TEST_F(AllPointsPosix, AResultsFileReplacedMeanwhileGivesTheChecksumOnlyWhenItWa
         SCOPED_TRACE(afterChecksum ? "after its checksum" : "before its checksum");
         writeFileBytes(path("FT01.F85"), fourPoints());
         fs::remove_all(path("out"));
-        Gate replaced;
-        Gate taken;
+        ChecksumGate replaced;
+        ChecksumGate taken;
         AllPointsOptions options;
         options.hashed = [&](std::uint64_t done, std::stop_token stop) {
             if (!afterChecksum)

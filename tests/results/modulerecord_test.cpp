@@ -168,8 +168,8 @@ TEST_P(ResultsRewrittenMeanwhile, GivesNoModuleAndARecordThatSaysSo) {
     const ChangeCase& c = GetParam();
     const std::string changed =
         "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano";
-    Gate rewritten;
-    Gate taken;
+    ChecksumGate rewritten;
+    ChecksumGate taken;
     AllPointsOptions options;
     options.hashed = [&](std::uint64_t done, std::stop_token stop) {
         if (!c.afterChecksum)
@@ -258,7 +258,7 @@ TEST_F(AllPoints, AStoppedRunRecordsThePointsItDidNotWrite) {
 // not wait for it, a run stopped there still finishes the record, and every
 // row gets the checksum of the file indexed.
 TEST_F(AllPoints, TheModulesAreWrittenWhileTheChecksumIsTakenAndTheRecordWaitsForIt) {
-    Gate held;
+    ChecksumGate held;
     AllPointsOptions options;
     options.hashed = [&](std::uint64_t done, std::stop_token stop) {
         if (done == 0)
@@ -327,7 +327,7 @@ TEST_P(AllPointsFailing, StopsTheChecksumAndLeavesTheRecordAsTheFailureLeftIt) {
     os::Folder holder;
     if (!c.arrange(path("out"), holder))
         GTEST_SKIP() << "this system cannot have that failure";
-    Gate never;
+    ChecksumGate never;
     int calls = 0;
     AllPointsOptions options;
     options.hashed = [&](std::uint64_t, std::stop_token stop) {
