@@ -23,8 +23,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -246,28 +252,156 @@ private:
     std::uint64_t mStart = 0;
 };
 
+// As the index words a file that changed while it was read.
+std::string changedWhileRead(const std::string& path) {
+    return "plik wyników '" + path + "' zmienił się w czasie odczytu";
+}
+
+// The SHA-256 of the results file, taken on a thread of its own while the
+// index is made and the modules are written, so that a run costs about the
+// larger of the checksum and the index with the writes rather than their
+// sum. The file is opened on the calling thread before the index opens it,
+// and its stamps when opened and when read whole are compared with the
+// index's, so that the bytes hashed are the bytes indexed. The thread stops
+// at its next chunk when the object goes, and is waited for.
+class ResultsDigest {
+public:
+    using Hashed = std::function<void(std::uint64_t, std::stop_token)>;
+
+    ResultsDigest(const std::string& path, Hashed hashed)
+        : mPath(path)
+        , mFile(path)
+        , mOpened(mFile.stamp())
+        , mHashed(std::move(hashed)) {
+        mThread = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    ResultsDigest(const ResultsDigest&) = delete;
+    ResultsDigest& operator=(const ResultsDigest&) = delete;
+
+    // Whether the file opened is the one `index` was made of.
+    bool opened(const ResultsIndex& index) const { return mOpened == index.stamp; }
+    // Whether the checksum is known or has failed, asked without waiting.
+    bool ready() const noexcept { return mReady.load(std::memory_order_acquire); }
+
+    // Waits for the checksum of the bytes `index` was made of: 64
+    // hexadecimal digits, or empty with `why` saying why there is none.
+    std::string wait(const ResultsIndex& index, std::string& why) {
+        {
+            std::unique_lock lock(mMutex);
+            mDone.wait(lock, [this] { return ready(); });
+        }
+        mThread.join();
+        why.clear();
+        if (mFailure) {
+            try {
+                std::rethrow_exception(mFailure);
+            } catch (const std::exception& error) {
+                why = error.what();
+            } catch (...) {
+                why = "Unknown error";
+            }
+            return {};
+        }
+        if (mOpened != index.stamp || mLast != index.stamp || mSize != index.size) {
+            why = changedWhileRead(mPath);
+            return {};
+        }
+        return mSha256;
+    }
+
+private:
+    void run(const std::stop_token& stop) {
+        try {
+            Sha256 hash;
+            std::uint64_t size = 0;
+            while (!stop.stop_requested()) {
+                // Where the file ends as opened, what it is then tells
+                // whether the bytes taken are the ones indexed; a file that
+                // grew is looked at again where it ends.
+                if (size == mOpened.size)
+                    mLast = mFile.stamp();
+                if (mHashed)
+                    mHashed(size, stop);
+                if (stop.stop_requested())
+                    break;
+                const std::string_view chunk = mFile.next();
+                if (chunk.empty()) {
+                    if (size != mOpened.size)
+                        mLast = mFile.stamp();
+                    mSize = size;
+                    mSha256 = hexOf(hash.finish());
+                    break;
+                }
+                hash.add(chunk);
+                size += chunk.size();
+            }
+        } catch (...) {
+            mFailure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mMutex);
+            mReady.store(true, std::memory_order_release);
+        }
+        mDone.notify_all();
+    }
+
+    const std::string mPath;
+    FileReader mFile;
+    const os::FileStamp mOpened;
+    const Hashed mHashed;
+    // Written by the thread before mReady, read after it.
+    os::FileStamp mLast;
+    std::uint64_t mSize = 0;
+    std::string mSha256;
+    std::exception_ptr mFailure;
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    std::atomic<bool> mReady = false;
+    // Last: stopped and joined before the rest goes.
+    std::jthread mThread;
+};
+
 // The record written as the run goes: the rows go into the record's
 // temporary file as they come and replace the unfinished record at the
 // end, so that a run of millions of points holds none of them. Where the
 // record's place takes no such save (a link, a device), its rows are kept
-// and saved whole at the end.
+// and saved whole at the end. With a digest, the rows take the results
+// file's SHA-256 from it: those that come before it is known wait, up to
+// kPendingAt of them, and the record is replaced only once it is.
 class RecordWriter {
 public:
-    RecordWriter(const os::Folder& folder, std::string path, std::string_view version)
+    RecordWriter(const os::Folder& folder, std::string path, std::string_view version,
+                 ResultsDigest* digest = nullptr, const ResultsIndex* index = nullptr)
         : mPath(std::move(path))
-        , mVersion(version) {
+        , mVersion(version)
+        , mDigest(digest)
+        , mIndex(index) {
         mStreaming = !mSave.begin(folder, kManifestFileName);
         mBytes = manifestCsv({}, mVersion);
     }
 
     void add(const ManifestRow& row) {
-        std::string text = manifestCsv({row}, mVersion);
-        mBytes.append(text, kHeaderSize, std::string::npos);
-        if (mStreaming && mBytes.size() >= kFlushAt)
-            flush();
+        if (mDigest && !mSettled) {
+            if (!mDigest->ready() && mPending.size() < kPendingAt) {
+                mPending.push_back(row);
+                return;
+            }
+            settle();
+        }
+        append(row);
+    }
+
+    // The checksum's cell and remark as every row has them: known once
+    // the last row has been added and finish() has returned.
+    void complete(ManifestRow& row) const {
+        row.resultsSha256 = mSha256;
+        if (!mMissing.empty())
+            row.remark = row.remark.empty() ? mMissing : row.remark + "; " + mMissing;
     }
 
     void finish() {
+        if (mDigest && !mSettled)
+            settle();
         if (!mStreaming) {
             saveFileSafely(mPath, mBytes);
             return;
@@ -279,8 +413,29 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+    static constexpr std::size_t kPendingAt = 16384;
     static inline const std::size_t kHeaderSize = manifestCsv({}, "").size();
 
+    void append(ManifestRow row) {
+        if (mDigest)
+            complete(row);
+        std::string text = manifestCsv({row}, mVersion);
+        mBytes.append(text, kHeaderSize, std::string::npos);
+        if (mStreaming && mBytes.size() >= kFlushAt)
+            flush();
+    }
+    // Waits for the checksum and writes the rows that waited for it.
+    void settle() {
+        std::string why;
+        mSha256 = mDigest->wait(*mIndex, why);
+        if (mSha256.empty())
+            mMissing = resultsHashMissingText(why);
+        mSettled = true;
+        for (const ManifestRow& row : mPending)
+            append(row);
+        mPending.clear();
+        mPending.shrink_to_fit();
+    }
     void flush() {
         if (const os::FileFailure failure = mSave.write(mBytes))
             fail(failure);
@@ -294,9 +449,15 @@ private:
 
     std::string mPath;
     std::string mVersion;
+    ResultsDigest* mDigest;
+    const ResultsIndex* mIndex;
     os::PendingSave mSave;
     bool mStreaming = false;
     std::string mBytes;
+    std::vector<ManifestRow> mPending;
+    bool mSettled = false;
+    std::string mSha256;
+    std::string mMissing;
 };
 
 // The number of a folder "punkt-<digits>", or nothing.
@@ -398,6 +559,10 @@ std::string earlierModuleText(const std::string& modulePath) {
     return inQuotes(modulePath) + " jest z wcześniejszego zapisu, nie z tego pliku wyników";
 }
 
+std::string resultsHashMissingText(const std::string& why) {
+    return "nie podano SHA-256 pliku wyników: " + why;
+}
+
 std::string allPointsSummary(const AllPointsResult& all) {
     // "z" takes the genitive: "z 1 punktu", "z 2 punktów", "z 5 punktów".
     std::string told = "Zapisano moduły " + std::to_string(all.written) + " z " +
@@ -436,14 +601,15 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
             throw RunRefused("folder modułów wszystkich punktów: " + *refusal +
                              "; niczego nie zapisano");
     }
-    Sha256 resultsHash;
-    const ResultsIndex index = indexResultsFile(
-        resultsPath, [&resultsHash](std::string_view chunk) { resultsHash.add(chunk); });
+    // The checksum goes on beside the index and the writes.
+    ResultsDigest digest(resultsPath, options.hashed);
+    const ResultsIndex index = indexResultsFile(resultsPath);
+    if (!digest.opened(index))
+        throw ResultsChanged(changedWhileRead(resultsPath));
     if (options.readAs && index.stamp != *options.readAs)
         throw ResultsChanged(resultsChangedError(resultsPath));
     if (index.series.empty())
         throw UserError(kNoSeriesError);
-    const std::string resultsSha256 = hexOf(resultsHash.finish());
     if (beforeWriting)
         beforeWriting(index);
     const std::size_t points = index.series.size();
@@ -484,6 +650,8 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     const FileDigest templateDigest = fileDigest(templatePath);
     if (templateDigest.stamp != templateStamp)
         throw UserError(templateChangedError(templatePath));
+    // Every save of the run takes the process's answers asked once here.
+    const os::SaveRun saves;
     if (const os::ErrorCode error = os::makeFolder(folder))
         throwCannotCreate(folder, error);
     os::Folder out;
@@ -505,7 +673,6 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         row.point = point;
         row.results = results;
         row.resultsSize = index.size;
-        row.resultsSha256 = resultsSha256;
         row.moduleTemplate = templateName;
         row.templateSha256 = templateDigest.sha256;
         row.seriesSamples = index.series[static_cast<std::size_t>(point - 1)].samples;
@@ -536,7 +703,7 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
     }
     if (const std::optional<os::FileIdentity> record = os::fileIdentity(manifestPath))
         inputs.push_back(*record);
-    RecordWriter record(out, manifestPath, version);
+    RecordWriter record(out, manifestPath, version, &digest, &index);
 
     const auto stopWith = [&](const std::string& what) {
         throw RunStopped(what + "; zapisano moduły " + std::to_string(all.written) + " z " +
@@ -562,7 +729,8 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
         if (out.gone())
             stopWith(folderChanged(folder));
         const SeriesSummary& summary = index.series[k - 1];
-        SeriesReader reader(1, SeriesReader::Rows::ModuleOnly);
+        // No further than the module takes: the row's count is the index's.
+        SeriesReader reader(1, SeriesReader::Rows::ModuleHead);
         LineStream stream(reader);
         window.feed(stream, summary.offset, k < points ? index.series[k].offset : index.size);
         if (!window.unchanged())
@@ -722,6 +890,8 @@ convertAllPoints(const std::string& resultsPath, const std::string& templatePath
                         (write ? systemErrorText(write->code()) : std::string(error.what())) +
                         "; zapis konwersji na dysku nadal podaje, że zapisu nie ukończono");
     }
+    for (ManifestRow& row : all.rows)
+        record.complete(row);
     return all;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,10 @@ struct AllPointsOptions {
     // The series' time step in seconds as the record writes it, empty when
     // there is none.
     std::string timeStep;
+    // Told on the thread that takes the results file's SHA-256, before it
+    // reads each chunk, with the bytes taken so far and the run's request to
+    // stop: a test holds the checksum back with it. Nothing else sets it.
+    std::function<void(std::uint64_t, std::stop_token)> hashed;
 };
 
 // Writes the module of every series of `resultsPath` into its own folder
@@ -165,17 +170,33 @@ struct AllPointsOptions {
 // points; when it answers false, the points after it get no module and rows
 // that say so (AllPointsResult::stopped). Until the last module is written,
 // the record in the folder says that the run is not finished
-// (kUnfinishedRun on every row). Throws for the results file or the
-// template that cannot be read, a folder or the record that cannot be
-// written, and stops the run at the first failure that no further module
-// would escape (a volume out of room in any form, the folder removed or
-// moved): the message says how many modules were written.
+// (kUnfinishedRun on every row, without the results file's SHA-256).
+// Throws for the results file or the template that cannot be read, a
+// folder or the record that cannot be written, and stops the run at the
+// first failure that no further module would escape (a volume out of room
+// in any form, the folder removed or moved): the message says how many
+// modules were written.
+//
+// The results file's SHA-256 is taken on a thread of its own, from the file
+// opened before the index, while the index is made and the modules are
+// written; the record gets it once it is known (the rows that `afterPoint`
+// sees may not have it yet). The file is checked against the index when it
+// has been opened and when it has been read whole: a file that was not the
+// one indexed when opened is refused before anything is written, and one
+// that changed before its checksum was complete leaves that cell empty on
+// every row, the remark saying why (resultsHashMissingText), never a
+// checksum of other bytes. Every path out of the call stops that thread and
+// waits for it.
 AllPointsResult
 convertAllPoints(const std::string& resultsPath, const std::string& templatePath,
                  const std::string& folder, std::string_view version,
                  const std::function<void(const ResultsIndex&)>& beforeWriting = {},
                  const std::function<bool(const ManifestRow&, std::size_t)>& afterPoint = {},
                  const AllPointsOptions& options = {});
+
+// "nie podano SHA-256 pliku wyników: <why>": the remark on every row of a
+// record whose results file could not be read whole as it was indexed.
+std::string resultsHashMissingText(const std::string& why);
 
 // What a run of all points did, in one paragraph for the user: the modules
 // written, the points refused, a stop, the modules of an earlier run past

@@ -13,7 +13,8 @@ constexpr std::size_t kChartRows = std::tuple_size_v<SampleTable>;
 
 SeriesReader::SeriesReader(std::size_t modulePoint, Rows rows)
     : mModuleIndex(std::max<std::size_t>(modulePoint, 1) - 1)
-    , mLastIndex(rows == Rows::ModuleOnly ? mModuleIndex : std::max(mModuleIndex, kChartRows - 1))
+    , mLastIndex(rows == Rows::ModuleAndCharts ? std::max(mModuleIndex, kChartRows - 1)
+                                               : mModuleIndex)
     , mRowsRead(rows) {}
 
 const SampleRow& SeriesReader::moduleSamples() const noexcept {
@@ -47,6 +48,8 @@ std::string_view SeriesReader::wantedOnly() const noexcept {
 
 bool SeriesReader::satisfied() const noexcept {
     if (mBadValue || mMarkerCount > mLastIndex + 1)
+        return true;
+    if (mPass == Pass::ModuleTail && mRowsRead == Rows::ModuleHead)
         return true;
     // The last series wanted has ended where no later marker can cut it.
     return mMarkerCount == mLastIndex + 1 && mPass == Pass::None;

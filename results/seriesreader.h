@@ -24,7 +24,11 @@
 // a value only ends the row. Every pass stops at kMaxSamples.
 class SeriesReader final : public LineSink {
 public:
-    enum class Rows { ModuleAndCharts, ModuleOnly };
+    // ModuleHead: the module's series only, read no further than its
+    // kMaxSamples-th sample and the lines held after it, so that
+    // moduleSeriesSamples() does not reach the series' end (the index has
+    // the series' whole count).
+    enum class Rows { ModuleAndCharts, ModuleOnly, ModuleHead };
     // `modulePoint` counts from 1; beyond 4 its series is read on top of
     // the four chart rows. The series before it are only counted.
     explicit SeriesReader(std::size_t modulePoint = 1, Rows rows = Rows::ModuleAndCharts);

@@ -37,7 +37,8 @@ public:
         : mHandle(std::exchange(other.mHandle, -1))
         , mLock(std::exchange(other.mLock, -1))
         , mPath(std::move(other.mPath))
-        , mIdentity(other.mIdentity) {}
+        , mIdentity(other.mIdentity)
+        , mMade(other.mMade) {}
     Folder& operator=(Folder&& other) noexcept {
         if (this != &other) {
             // What this held is closed with `old`.
@@ -46,6 +47,7 @@ public:
             mLock = std::exchange(other.mLock, -1);
             mPath = std::move(other.mPath);
             mIdentity = other.mIdentity;
+            mMade = other.mMade;
         }
         return *this;
     }
@@ -58,7 +60,8 @@ public:
     // error (ENOTDIR / ERROR_DIRECTORY where it is no folder).
     ErrorCode open(const std::string& path);
     // Opens the folder `name` of this folder into `into`, making it when
-    // nothing has that name. A link there is followed only when
+    // nothing has that name (the saves into a folder so made look for no
+    // leftovers of a killed save). A link there is followed only when
     // `followLink` (ELOOP / ERROR_CANT_ACCESS_FILE otherwise).
     ErrorCode openChild(const std::string& name, bool followLink, Folder& into) const;
     // What `name` in this folder is. 0 also when nothing has that name.
@@ -84,6 +87,9 @@ private:
     std::intptr_t mLock = -1;
     std::string mPath;
     std::optional<FileIdentity> mIdentity;
+    // Made by openChild on this object's way here: no save has been killed
+    // in it.
+    bool mMade = false;
 };
 
 } // namespace os

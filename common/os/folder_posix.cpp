@@ -55,8 +55,10 @@ ErrorCode Folder::openChild(const std::string& name, bool followLink, Folder& in
     const int dir = static_cast<int>(mHandle);
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     Fd fd(::openat(dir, name.c_str(), flags));
+    bool made = false;
     if (!fd.valid() && errno == ENOENT) {
-        if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST)
+        made = ::mkdirat(dir, name.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST)
             return errno;
         fd = Fd(::openat(dir, name.c_str(), flags));
     }
@@ -69,6 +71,7 @@ ErrorCode Folder::openChild(const std::string& name, bool followLink, Folder& in
     into.mHandle = fd.release();
     into.mPath = mPath + "/" + name;
     into.mIdentity = identityOf(info);
+    into.mMade = made;
     return 0;
 }
 
@@ -130,7 +133,7 @@ FileFailure Folder::save(const std::string& name, std::string_view bytes) const 
     // them all.
     if (place.exists && !S_ISREG(place.info.st_mode))
         return saveFile(descriptorPath(static_cast<int>(mHandle)) + "/" + name, bytes);
-    return saveAt(place, bytes);
+    return saveAt(place, bytes, mMade);
 }
 
 ErrorCode Folder::lock(const std::string& name, bool& busy) {

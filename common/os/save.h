@@ -36,6 +36,25 @@ struct SaveFaults {
 };
 void setSaveFaults(const SaveFaults& faults) noexcept;
 
+// A run of many saves (the modules of all points): what every save asks of
+// the process alone (on POSIX the mask of new files' rights, the file-size
+// limit and the effective user) is asked once, when the run begins, and the
+// saves of the thread that began it take it from there for as long as the
+// run lives; runs nest. Saves outside a run ask each time, so that a test
+// that changes these in-process between saves still meets what it set. On
+// Windows there is nothing of the kind to keep.
+class SaveRun {
+public:
+    SaveRun();
+    SaveRun(const SaveRun&) = delete;
+    SaveRun& operator=(const SaveRun&) = delete;
+    ~SaveRun();
+
+private:
+    struct State;
+    State* mState;
+};
+
 // The safe save of one file whose bytes come in pieces: a temporary file
 // beside the target takes them and replaces the target only at finish(),
 // as saveFile does. Made only for a regular file or a new one: any other

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -28,17 +29,51 @@ using Step = FileFailure::Step;
 
 SaveFaults gFaults;
 
+// What a save asks of the process alone.
+struct ProcessAnswers {
+    mode_t createMode = 0;
+    // RLIM_INFINITY when there is no limit, or it cannot be known.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    uid_t user = 0;
+};
+
+ProcessAnswers askTheProcess() {
+    ProcessAnswers answers;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    answers.createMode = 0666 & ~mask;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0)
+        answers.fileSizeLimit = limit.rlim_cur;
+    answers.user = ::geteuid();
+    return answers;
+}
+
+// The answers of the run this thread is in (SaveRun); none outside one.
+thread_local const ProcessAnswers* tRunAnswers = nullptr;
+
 mode_t defaultCreateMode() {
+    if (tRunAnswers)
+        return tRunAnswers->createMode;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
 bool exceedsFileSizeLimit(std::size_t size) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return false;
-    return size > limit.rlim_cur;
+    rlim_t limit = RLIM_INFINITY;
+    if (tRunAnswers) {
+        limit = tRunAnswers->fileSizeLimit;
+    } else {
+        rlimit asked{};
+        if (::getrlimit(RLIMIT_FSIZE, &asked) == 0)
+            limit = asked.rlim_cur;
+    }
+    return limit != RLIM_INFINITY && size > limit;
+}
+
+uid_t effectiveUser() {
+    return tRunAnswers ? tRunAnswers->user : ::geteuid();
 }
 
 // A regular file rewritten in place. Everything that can fail is tried
@@ -147,6 +182,10 @@ int linkUnnamed(int fd, int dir, const std::string& name) {
 // flushed (no read right, a file system that refuses) is left to the
 // system's own write-back, as the new file already stands.
 void syncFolder(int dir) {
+    // A folder held open for reading is flushed on its own descriptor; one
+    // the walk reached only by its path (O_PATH) is opened for it.
+    if (::fsync(dir) == 0 || errno != EBADF)
+        return;
     Fd folder(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         (void)::fsync(folder.get());
@@ -160,14 +199,17 @@ void syncFolder(int dir) {
 class Temporary {
 public:
     // Invalid when no file can be made in that folder. `targetOwner` is
-    // the owner the temporary is given (the target's, where it exists).
-    Temporary(int dir, const std::string& target, uid_t targetOwner)
+    // the owner the temporary is given (the target's, where it exists). A
+    // folder this run has just made (`newFolder`) holds no leftovers of a
+    // killed save to look for.
+    Temporary(int dir, const std::string& target, uid_t targetOwner, bool newFolder = false)
         : mDir(dir)
-        , mName(dir, target)
+        , mTarget(target)
         , mTargetOwner(targetOwner) {
         if (gFaults.noTemporary)
             return;
-        removeLeftovers();
+        if (!newFolder)
+            removeLeftovers();
         if (!gFaults.noUnnamedFiles) {
             mFile = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
             if (mFile.valid()) {
@@ -180,7 +222,7 @@ public:
             // the file is written in place only where that fails too.
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = mName.unique();
+            std::string name = names().unique();
             Fd file(::openat(dir, name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (file.valid()) {
@@ -213,7 +255,7 @@ public:
             if (err != EEXIST)
                 return err;
             for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-                mNamed = mName.unique();
+                mNamed = names().unique();
                 err = linkUnnamed(mFile.get(), mDir, mNamed);
             }
             if (err != 0) {
@@ -245,7 +287,7 @@ private:
         list.release();
         std::vector<std::string> found;
         while (const dirent* entry = ::readdir(folder))
-            if (mName.matches(entry->d_name))
+            if (names().matches(entry->d_name))
                 found.emplace_back(entry->d_name);
         ::closedir(folder);
         for (const std::string& name : found) {
@@ -253,7 +295,8 @@ private:
                 ::openat(mDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat info {};
             if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-                info.st_nlink != 1 || (info.st_uid != ::geteuid() && info.st_uid != mTargetOwner) ||
+                info.st_nlink != 1 ||
+                (info.st_uid != effectiveUser() && info.st_uid != mTargetOwner) ||
                 ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
                 continue;
             if (info.st_size == 0 && std::time(nullptr) - info.st_ctime < 60)
@@ -266,8 +309,16 @@ private:
         }
     }
 
+    // Made when first needed: an unnamed temporary of a new file needs none.
+    const TemporaryName& names() const {
+        if (!mName)
+            mName.emplace(mDir, mTarget);
+        return *mName;
+    }
+
     int mDir;
-    TemporaryName mName;
+    std::string mTarget;
+    mutable std::optional<TemporaryName> mName;
     uid_t mTargetOwner;
     Fd mFile;
     // The temporary's name while it has one.
@@ -276,9 +327,10 @@ private:
 
 // Saves through a temporary file; `made` is false when no file can be made
 // in the target's folder (nothing has then been done).
-FileFailure replaceWithNewFile(const Place& place, std::string_view bytes, bool& made) {
+FileFailure replaceWithNewFile(const Place& place, std::string_view bytes, bool newFolder,
+                               bool& made) {
     Temporary temporary(place.dir.get(), place.name,
-                        place.exists ? place.info.st_uid : ::geteuid());
+                        place.exists ? place.info.st_uid : effectiveUser(), newFolder);
     made = temporary.valid();
     if (!made)
         return {};
@@ -329,7 +381,7 @@ int placeOfOpenFile(Place& place) {
 } // namespace
 
 // The safe save of what a walk found.
-FileFailure saveAt(Place& place, std::string_view bytes) {
+FileFailure saveAt(Place& place, std::string_view bytes, bool newFolder) {
     if (gFaults.createError)
         return {Step::Create, gFaults.createError};
     if (place.exists && !S_ISREG(place.info.st_mode)) {
@@ -345,7 +397,7 @@ FileFailure saveAt(Place& place, std::string_view bytes) {
     if (exceedsFileSizeLimit(bytes.size()))
         return {Step::Write, EFBIG};
     bool made = false;
-    const FileFailure failure = replaceWithNewFile(place, bytes, made);
+    const FileFailure failure = replaceWithNewFile(place, bytes, newFolder, made);
     return made ? failure : writeInPlace(place, bytes);
 }
 
@@ -405,6 +457,21 @@ ErrorCode saveTargetError(const std::string& path) {
     return mayWrite(place.name.c_str(), W_OK);
 }
 
+struct SaveRun::State {
+    ProcessAnswers answers;
+    const ProcessAnswers* outer = nullptr;
+};
+
+SaveRun::SaveRun()
+    : mState(new State{askTheProcess(), tRunAnswers}) {
+    tRunAnswers = &mState->answers;
+}
+
+SaveRun::~SaveRun() {
+    tRunAnswers = mState->outer;
+    delete mState;
+}
+
 struct PendingSave::State {
     Place place;
     std::unique_ptr<Temporary> temporary;
@@ -424,8 +491,8 @@ FileFailure PendingSave::begin(const Folder& folder, const std::string& name) {
         return {Step::Create, err};
     if (place.exists && !S_ISREG(place.info.st_mode))
         return {Step::Create, ELOOP};
-    mState->temporary = std::make_unique<Temporary>(place.dir.get(), name,
-                                                    place.exists ? place.info.st_uid : ::geteuid());
+    mState->temporary = std::make_unique<Temporary>(
+        place.dir.get(), name, place.exists ? place.info.st_uid : effectiveUser());
     if (!mState->temporary->valid()) {
         mState->temporary.reset();
         return {Step::Create, ELOOP};

@@ -321,6 +321,13 @@ ErrorCode saveTargetError(const std::string& path) {
     return 0;
 }
 
+struct SaveRun::State {};
+
+SaveRun::SaveRun()
+    : mState(nullptr) {}
+
+SaveRun::~SaveRun() = default;
+
 struct PendingSave::State {
     std::wstring target;
     Existing old;

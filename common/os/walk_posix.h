@@ -112,7 +112,9 @@ std::string nameOfOpen(int fd);
 FileIdentity identityOf(const struct stat& info);
 EntryKind kindOf(mode_t mode);
 
-// The safe save of what a walk found (common/os/save_posix.cpp).
-[[nodiscard]] FileFailure saveAt(Place& place, std::string_view bytes);
+// The safe save of what a walk found (common/os/save_posix.cpp); in a
+// folder this run has just made (`newFolder`), without looking for the
+// leftovers of a killed save.
+[[nodiscard]] FileFailure saveAt(Place& place, std::string_view bytes, bool newFolder = false);
 
 } // namespace os::posix

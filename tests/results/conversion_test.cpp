@@ -1,4 +1,5 @@
 #include "results/conversion.h"
+#include "results/seriesreader.h"
 
 #include "common/usererror.h"
 #include "tests/support/errortext.h"
@@ -467,3 +468,31 @@ TEST_F(FileConversion, LinesLongerThanAReadChunkAndFilesOverOneGibibyte) {
 }
 
 } // namespace
+
+// Read for the module alone, a long series stops at the last sample the
+// module's row keeps; read for its count, it goes on to the series' end.
+TEST(SeriesReaderHead, StopsAtTheLastSampleTheModuleKeeps) {
+    for (const SeriesReader::Rows rows :
+         {SeriesReader::Rows::ModuleHead, SeriesReader::Rows::ModuleOnly}) {
+        SeriesReader reader(1, rows);
+        LineStream stream(reader);
+        std::size_t fed = 0;
+        bool goingOn = stream.feed(kMarker + "\r\n");
+        for (int n = 1; goingOn && n <= 3000; ++n, ++fed) {
+            // The first value an integer, the later ones "  100002." and on.
+            const std::string field =
+                n == 1 ? "   100001" : ("  " + std::to_string(100000 + n) + ".5").substr(0, 9);
+            goingOn = stream.feed(valueLine(field) + "\r\n");
+        }
+        stream.finish();
+        const bool head = rows == SeriesReader::Rows::ModuleHead;
+        // The 1001st sample is taken once five later lines have come.
+        EXPECT_EQ(fed, head ? static_cast<std::size_t>(kMaxSamples) + 5 : 3000u);
+        EXPECT_EQ(reader.moduleSamples().size(), static_cast<std::size_t>(kMaxSamples));
+        EXPECT_EQ(reader.assignments().size(), static_cast<std::size_t>(kLastAssignedSample));
+        if (head)
+            EXPECT_LT(reader.moduleSeriesSamples(), 3000u);
+        else
+            EXPECT_EQ(reader.moduleSeriesSamples(), 3000u);
+    }
+}

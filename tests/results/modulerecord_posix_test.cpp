@@ -5,6 +5,9 @@
 
 #include "common/os/folder.h"
 #include "common/os/save.h"
+#include "common/safefile.h"
+#include "tests/results/checksumgate.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/errortext.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/resultstext.h"
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,3 +249,82 @@ TEST_F(AllPointsPosix, TheLockGoesWithAProcessThatDies) {
 }
 
 } // namespace
+
+namespace {
+
+mode_t modeOf(const std::string& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// The mask of new files' rights is asked once, when the run begins: a mask
+// changed during the run changes none of its modules, and a save after the
+// run asks again.
+TEST_F(AllPointsPosix, TheRunTakesTheMaskItBeganWithAndASaveAfterItAsksAgain) {
+    const mode_t outer = ::umask(077);
+    const AllPointsResult all = run([](const ManifestRow&, std::size_t) {
+        ::umask(022);
+        return true;
+    });
+    saveFileSafely(path("after.mod"), "after\r\n");
+    ::umask(outer);
+    EXPECT_EQ(all.written, 4u);
+    for (int point = 1; point <= 4; ++point)
+        EXPECT_EQ(modeOf(pointModulePath(path("out"), point)), 0600u) << point;
+    EXPECT_EQ(modeOf(path("after.mod")), 0644u);
+}
+
+// The file-size limit as it is when the run begins, not as the process
+// started with it: a module past it is not written and stops the run.
+TEST_F(AllPointsPosix, AModuleBeyondTheFileSizeLimitOfTheRunStopsIt) {
+    writeFileBytes(path("pusty.mod"), templateText(20) + std::string(8192, 'x') + "\n");
+    const std::string error = inChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return errorOf([&] { run(); });
+    });
+    EXPECT_EQ(error, "nie zapisano '" + pointModulePath(path("out"), 1) +
+                         "': File too large; zapisano moduły 0 z 4 punktów, a zapis konwersji '" +
+                         path("out/manifest.csv") + "' podaje, że zapisu nie ukończono");
+    EXPECT_FALSE(fs::exists(pointModulePath(path("out"), 1)));
+}
+
+// The results file replaced by another after the index, before its checksum
+// was taken or once it was: the file the run holds open is still the one
+// indexed, but its stamp (the time of its last change) now says otherwise,
+// so its checksum is given only when it was complete before.
+TEST_F(AllPointsPosix, AResultsFileReplacedMeanwhileGivesTheChecksumOnlyWhenItWasTakenBefore) {
+    for (const bool afterChecksum : {false, true}) {
+        SCOPED_TRACE(afterChecksum ? "after its checksum" : "before its checksum");
+        writeFileBytes(path("FT01.F85"), fourPoints());
+        fs::remove_all(path("out"));
+        ChecksumGate replaced;
+        ChecksumGate taken;
+        AllPointsOptions options;
+        options.hashed = [&](std::uint64_t done, std::stop_token stop) {
+            if (!afterChecksum)
+                replaced.pass(stop);
+            else if (done == fourPoints().size())
+                taken.open();
+        };
+        const AllPointsResult all = convertAllPoints(
+            path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
+            [&](const ResultsIndex&) {
+                if (afterChecksum)
+                    taken.waitOpen();
+                writeFileBytes(path("other.F85"), "\n");
+                fs::rename(path("other.F85"), path("FT01.F85"));
+                replaced.open();
+            },
+            {}, options);
+        EXPECT_EQ(all.written, 0u);
+        EXPECT_EQ(all.refused, 4);
+        for (const ManifestRow& row : all.rows) {
+            EXPECT_EQ(row.resultsSha256, afterChecksum ? sha256Hex(fourPoints()) : "");
+            EXPECT_EQ(row.remark.empty(), afterChecksum) << row.remark;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "common/os/folder.h"
 
+#include "tests/results/checksumgate.h"
 #include "tests/support/errortext.h"
 #include "tests/support/resultstext.h"
 #include "tests/support/scratchfolder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -150,23 +152,68 @@ TEST_F(AllPoints, ModulesOfAnEarlierRunAreNamedAsNotFromThisFile) {
     EXPECT_EQ(readFileBytes(path("out/punkt-005/transit.mod")), "earlier\r\n");
 }
 
-TEST_F(AllPoints, AResultsFileChangedMeanwhileGivesNoModuleAndARecordThatSaysSo) {
+// The results file rewritten in place after the index, before its checksum
+// was taken (which the run then cannot give) or once it was (the checksum
+// of the file indexed). Its replacement by another file, which only POSIX
+// systems allow while it is open, is in modulerecord_posix_test.cpp.
+struct ChangeCase {
+    const char* name;
+    bool afterChecksum;
+};
+
+class ResultsRewrittenMeanwhile : public AllPoints,
+                                  public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ResultsRewrittenMeanwhile, GivesNoModuleAndARecordThatSaysSo) {
+    const ChangeCase& c = GetParam();
     const std::string changed =
         "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano";
-    const AllPointsResult all =
-        convertAllPoints(path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
-                         [&](const ResultsIndex&) { writeFileBytes(path("FT01.F85"), tail()); });
+    ChecksumGate rewritten;
+    ChecksumGate taken;
+    AllPointsOptions options;
+    options.hashed = [&](std::uint64_t done, std::stop_token stop) {
+        if (!c.afterChecksum)
+            rewritten.pass(stop);
+        else if (done == fourPoints().size())
+            taken.open();
+    };
+    const AllPointsResult all = convertAllPoints(
+        path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
+        [&](const ResultsIndex&) {
+            if (c.afterChecksum)
+                taken.waitOpen();
+            writeFileBytes(path("FT01.F85"), tail());
+            rewritten.open();
+        },
+        {}, options);
+    const std::string missing = c.afterChecksum
+                                    ? ""
+                                    : resultsHashMissingText("plik wyników '" + path("FT01.F85") +
+                                                             "' zmienił się w czasie odczytu");
     EXPECT_EQ(all.refused, 4);
     for (const ManifestRow& row : all.rows) {
-        EXPECT_EQ(row.resultsSha256, sha256Hex(fourPoints())) << row.point;
+        EXPECT_EQ(row.resultsSha256, c.afterChecksum ? sha256Hex(fourPoints()) : "") << row.point;
+        EXPECT_EQ(row.remark, missing) << row.point;
         EXPECT_EQ(row.module, "") << row.point;
         EXPECT_EQ(row.refusal.rfind(changed, 0), 0u) << row.refusal;
     }
     EXPECT_FALSE(std::filesystem::exists(path("out/punkt-001")));
-    EXPECT_NE(readFileBytes(path("out/manifest.csv")).find(changed), std::string::npos);
+    const std::string record = readFileBytes(path("out/manifest.csv"));
+    EXPECT_NE(record.find(changed), std::string::npos);
+    EXPECT_EQ(record.find(sha256Hex(fourPoints())) != std::string::npos, c.afterChecksum);
+    if (!c.afterChecksum) {
+        EXPECT_NE(record.find(missing), std::string::npos);
+    }
+}
 
-    // A single conversion's record is refused as well.
-    writeFileBytes(path("FT01.F85"), fourPoints());
+INSTANTIATE_TEST_SUITE_P(Cases, ResultsRewrittenMeanwhile,
+                         testing::Values(ChangeCase{"BeforeItsChecksum", false},
+                                         ChangeCase{"AfterItsChecksum", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AllPoints, ASingleConversionsRecordOfAChangedFileIsRefused) {
+    const std::string changed =
+        "plik wyników '" + path("FT01.F85") + "' zmienił się, odkąd go odczytano";
     const ConversionResult one =
         convertResultFiles(path("FT01.F85"), path("pusty.mod"), path("one.mod"));
     writeFileBytes(path("FT01.F85"), fourPoints() + tail());
@@ -206,6 +253,107 @@ TEST_F(AllPoints, AStoppedRunRecordsThePointsItDidNotWrite) {
     EXPECT_FALSE(std::filesystem::exists(path("out/punkt-004")));
     EXPECT_NE(readFileBytes(path("out/manifest.csv")).find("\r\n4;"), std::string::npos);
 }
+
+// The checksum held back until the second point is written: the modules do
+// not wait for it, a run stopped there still finishes the record, and every
+// row gets the checksum of the file indexed.
+TEST_F(AllPoints, TheModulesAreWrittenWhileTheChecksumIsTakenAndTheRecordWaitsForIt) {
+    ChecksumGate held;
+    AllPointsOptions options;
+    options.hashed = [&](std::uint64_t done, std::stop_token stop) {
+        if (done == 0)
+            held.pass(stop);
+    };
+    std::vector<std::string> seen;
+    const AllPointsResult all = convertAllPoints(
+        path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9", {},
+        [&](const ManifestRow& row, std::size_t) {
+            seen.push_back(row.resultsSha256);
+            if (row.point < 2)
+                return true;
+            EXPECT_TRUE(std::filesystem::exists(path("out/punkt-001/transit.mod")));
+            held.open();
+            return false;
+        },
+        options);
+    EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+    EXPECT_FALSE(held.stopped());
+    EXPECT_TRUE(all.stopped);
+    ASSERT_EQ(all.rows.size(), 4u);
+    for (const ManifestRow& row : all.rows) {
+        EXPECT_EQ(row.resultsSha256, sha256Hex(fourPoints())) << row.point;
+        EXPECT_EQ(row.remark, "") << row.point;
+    }
+    EXPECT_EQ(all.rows[3].refusal, "zapis przerwano przed tym punktem; nie zapisano '" +
+                                       path("out/punkt-004/transit.mod") + "'");
+    const std::string record = readFileBytes(path("out/manifest.csv"));
+    EXPECT_EQ(record.find(kUnfinishedRun), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = record.find(";" + sha256Hex(fourPoints()) + ";"); at != std::string::npos;
+         at = record.find(";" + sha256Hex(fourPoints()) + ";", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 4u);
+}
+
+// A run that fails before the checksum is taken stops its thread, waits for
+// it and leaves the record as the failure left it: no checksum of bytes
+// not read.
+struct FailureCase {
+    const char* name;
+    // Sets up the failure; false when this system cannot have it.
+    bool (*arrange)(const std::string& out, os::Folder& holder);
+    const char* errorStart;
+    bool unfinishedRecord;
+};
+
+bool folderHeldByAnother(const std::string& out, os::Folder& holder) {
+    std::filesystem::create_directories(out);
+    writeFileBytes(out + "/manifest.csv", "earlier\r\n");
+    bool busy = true;
+    return holder.open(out) == 0 && holder.lock(kFolderLockName, busy) == 0 && !busy;
+}
+
+bool aFullDisk(const std::string& out, os::Folder&) {
+    std::error_code noDevice;
+    std::filesystem::create_directories(out + "/punkt-001");
+    std::filesystem::create_symlink("/dev/full", out + "/punkt-001/transit.mod", noDevice);
+    return !noDevice && std::filesystem::exists("/dev/full");
+}
+
+class AllPointsFailing : public AllPoints, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AllPointsFailing, StopsTheChecksumAndLeavesTheRecordAsTheFailureLeftIt) {
+    const FailureCase& c = GetParam();
+    os::Folder holder;
+    if (!c.arrange(path("out"), holder))
+        GTEST_SKIP() << "this system cannot have that failure";
+    ChecksumGate never;
+    int calls = 0;
+    AllPointsOptions options;
+    options.hashed = [&](std::uint64_t, std::stop_token stop) {
+        ++calls;
+        never.pass(stop);
+    };
+    // The failure comes once the thread waits at the gate.
+    const std::string error = errorOf([&] {
+        convertAllPoints(
+            path("FT01.F85"), path("pusty.mod"), path("out"), "velunor 9.9",
+            [&](const ResultsIndex&) { never.waitReached(); }, {}, options);
+    });
+    EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error;
+    // Joined before the call returned: asked to stop, and no chunk read after.
+    EXPECT_TRUE(never.stopped());
+    EXPECT_EQ(calls, 1);
+    const std::string record = readFileBytes(path("out/manifest.csv"));
+    EXPECT_EQ(record.find(sha256Hex(fourPoints())), std::string::npos);
+    EXPECT_EQ(record.find(kUnfinishedRun) != std::string::npos, c.unfinishedRecord) << record;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AllPointsFailing,
+                         testing::Values(FailureCase{"FolderHeldByAnother", folderHeldByAnother,
+                                                     "do folderu", false},
+                                         FailureCase{"FullDisk", aFullDisk, "nie zapisano", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AllPoints, AWriteThatFailsStopsTheRunAndNoRecordNamesWhatWasNotWritten) {
     // An earlier run's record, and a module that meets a full disk.
