@@ -12,19 +12,6 @@ namespace {
 
 constexpr int kMostSteps = 10;
 
-// A header cell as the CSV of an ATP file names its variable.
-std::string headerCell(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    if (text.find_first_of(";\"") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // The index of the time nearest to `t` among the first `count` (at least
 // one) of ascending `time`.
 std::size_t nearestSample(const std::vector<double>& time, std::size_t count, double t) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -22,10 +23,16 @@ void appendDecimal(std::string& out, double value, bool single) {
     out.append(text, end);
 }
 
-std::string headerCell(const RecordedVariable& variable) {
+std::string variableCell(const RecordedVariable& variable) {
     std::string text = variable.name;
     if (!variable.unit.empty())
         text += " [" + variable.unit + "]";
+    return headerCell(std::move(text));
+}
+
+} // namespace
+
+std::string headerCell(std::string text) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
@@ -37,8 +44,6 @@ std::string headerCell(const RecordedVariable& variable) {
     return quoted + "\"";
 }
 
-} // namespace
-
 std::string decimalCell(double value, bool single) {
     std::string cell;
     appendDecimal(cell, value, single);
@@ -49,7 +54,7 @@ std::string recordingCsv(const Recording& recording) {
     std::string csv = "\xEF\xBB\xBF"
                       "t";
     for (const RecordedVariable& variable : recording.variables)
-        csv += ";" + headerCell(variable);
+        csv += ";" + variableCell(variable);
     csv += "\r\n";
     // About a dozen characters a cell, so that the text grows in few steps.
     csv.reserve(csv.size() + recording.time.size() * (recording.variables.size() + 1) * 12);

@@ -12,6 +12,10 @@
 // single-precision number.
 std::string decimalCell(double value, bool single = false);
 
+// A header cell of such a CSV: control characters as blanks, quoted where
+// it holds ";" or a quotation mark (a quotation mark doubled).
+std::string headerCell(std::string text);
+
 // A recording as CSV in the record's dialect (UTF-8 with a byte-order
 // mark, ";" between cells, CR LF after every row): the header "t", then
 // each variable's name with its unit in brackets where it has one
